@@ -1,0 +1,28 @@
+# Checks the dynamic symbol table of the shared library against exports.txt:
+#   + PATTERN   some exported (demangled) symbol must contain PATTERN
+#   - PATTERN   no exported symbol may contain PATTERN
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+file(STRINGS ${EXPECTED} lines)
+set(failures 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([+-]) (.+)$")
+    set(kind ${CMAKE_MATCH_1})
+    set(pattern "${CMAKE_MATCH_2}")
+    string(FIND "${symbols}" "${pattern}" pos)
+    if(kind STREQUAL "+" AND pos EQUAL -1)
+      message(SEND_ERROR "not exported: ${pattern}")
+      math(EXPR failures "${failures} + 1")
+    elseif(kind STREQUAL "-" AND NOT pos EQUAL -1)
+      message(SEND_ERROR "exported but internal: ${pattern}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} export check(s) failed")
+endif()

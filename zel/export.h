@@ -1,0 +1,15 @@
+#ifndef ZEL_EXPORT_H
+#define ZEL_EXPORT_H
+
+// The library is built with hidden visibility; ZEL_API marks the classes,
+// functions and data that form its public interface.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEL_API __attribute__((visibility("default")))
+#else
+#define ZEL_API
+#endif
+
+// Plain functions with C linkage for hosts that cannot use the classes.
+#define ZEL_C_API extern "C" ZEL_API
+
+#endif
