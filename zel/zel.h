@@ -11,5 +11,9 @@
 #include "zel/foundation/exceptions/memory_exception.h"
 #include "zel/foundation/exceptions/nested_exception.h"
 #include "zel/foundation/exceptions/simple_exception.h"
+#include "zel/foundation/geometry/closed_range.h"
+#include "zel/foundation/geometry/fixed_vector.h"
+#include "zel/foundation/geometry/int1.h"
+#include "zel/foundation/geometry/open_ended_range.h"
 
 #endif

@@ -1,0 +1,208 @@
+#ifndef ZEL_FOUNDATION_GEOMETRY_OPEN_ENDED_RANGE_H
+#define ZEL_FOUNDATION_GEOMETRY_OPEN_ENDED_RANGE_H
+
+#include "zel/foundation/geometry/fixed_vector.h"
+#include "zel/foundation/geometry/wrapping.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace Kova { namespace Tirsel { namespace Zel {
+
+template <int N, typename T> class OpenEndedRange;
+
+// Half-open box of integer points: p lies inside when begin[d] <= p[d] < end[d]
+// on every axis d. The box is empty when some axis has begin[d] >= end[d]; an
+// empty box keeps whatever begin and end it was given. Axis arguments d must
+// lie in [0, N).
+template <int N>
+class OpenEndedRange<N, int>
+{
+public:
+    using Vector = FixedVector<N, int>;
+    using AxisRange = OpenEndedRange<1, int>;
+
+    Vector begin;
+    Vector end;
+
+    // The empty box [0,0) on every axis.
+    OpenEndedRange() : begin(0), end(0) {}
+    OpenEndedRange(const Vector& b, const Vector& e) : begin(b), end(e) {}
+
+    bool isEmpty() const
+    {
+        for (int d = 0; d < N; ++d)
+            if (begin[d] >= end[d]) return true;
+        return false;
+    }
+
+    // Every box contains an empty box; an empty box contains no non-empty one.
+    bool contains(const OpenEndedRange& o) const
+    {
+        if (o.isEmpty()) return true;
+        for (int d = 0; d < N; ++d)
+            if (o.begin[d] < begin[d] || end[d] < o.end[d]) return false;
+        return true;
+    }
+
+    bool contains(const Vector& p) const { return pointInRange(p); }
+
+    bool intersects(const OpenEndedRange& o) const
+    {
+        for (int d = 0; d < N; ++d)
+            if (!(o.begin[d] < end[d] && begin[d] < o.end[d])) return false;
+        return true;
+    }
+
+    // Clips this box to o. An axis on which the two do not even touch becomes
+    // [0,0); one on which they just touch keeps the empty [b,b).
+    OpenEndedRange& intersect(const OpenEndedRange& o)
+    {
+        for (int d = 0; d < N; ++d) {
+            const int b = begin[d] > o.begin[d] ? begin[d] : o.begin[d];
+            const int e = end[d] < o.end[d] ? end[d] : o.end[d];
+            if (b > e) {
+                begin[d] = 0;
+                end[d] = 0;
+            } else {
+                begin[d] = b;
+                end[d] = e;
+            }
+        }
+        return *this;
+    }
+
+    OpenEndedRange intersection(const OpenEndedRange& o) const
+    {
+        OpenEndedRange r(o);
+        r.intersect(*this);
+        return r;
+    }
+
+    // Per axis: an empty axis of this takes o's axis as it is; otherwise a
+    // non-empty axis of o widens it and an empty one leaves it alone.
+    OpenEndedRange& unite(const OpenEndedRange& o)
+    {
+        for (int d = 0; d < N; ++d) {
+            if (begin[d] >= end[d]) {
+                begin[d] = o.begin[d];
+                end[d] = o.end[d];
+            } else if (o.begin[d] < o.end[d]) {
+                if (o.begin[d] < begin[d]) begin[d] = o.begin[d];
+                if (o.end[d] > end[d]) end[d] = o.end[d];
+            }
+        }
+        return *this;
+    }
+
+    static OpenEndedRange united(const OpenEndedRange& a, const OpenEndedRange& b)
+    {
+        OpenEndedRange r(a);
+        r.unite(b);
+        return r;
+    }
+
+    // Number of points. Each axis length is taken in 32 bits (wrapping) and then
+    // widened; inverted axes are not clamped.
+    std::int64_t volume() const
+    {
+        std::int64_t v = extent(0);
+        for (int d = 1; d < N; ++d) v = Detail::wrappingMul64(v, extent(d));
+        return v;
+    }
+
+    int extent(int d) const { return Detail::wrappingSub(end[d], begin[d]); }
+
+    void setAxis(int d, const AxisRange& r) { setAxis(d, r.begin[0], r.end[0]); }
+
+    void setAxis(int d, int b, int e)
+    {
+        begin[d] = b;
+        end[d] = e;
+    }
+
+    AxisRange axisRange(int d) const { return AxisRange(begin[d], end[d]); }
+
+    template <int M = N, std::enable_if_t<M == 4, int> = 0>
+    OpenEndedRange& operator+=(const Vector& v)
+    {
+        begin += v;
+        end += v;
+        return *this;
+    }
+
+    template <int M = N, std::enable_if_t<M == 4, int> = 0>
+    OpenEndedRange operator+(const Vector& v) const
+    {
+        OpenEndedRange r(*this);
+        r += v;
+        return r;
+    }
+
+    friend bool operator==(const OpenEndedRange& a, const OpenEndedRange& b)
+    {
+        return a.begin == b.begin && a.end == b.end;
+    }
+
+    friend bool operator!=(const OpenEndedRange& a, const OpenEndedRange& b) { return !(a == b); }
+
+    // Absorbs o when the union of the two boxes is itself a box (one contains
+    // the other, or they agree on all axes but one, where they overlap or
+    // touch). Returns whether it did; this is unchanged otherwise.
+    bool tryMerge(const OpenEndedRange& o)
+    {
+        if (contains(o)) return true;
+        if (o.contains(*this)) {
+            *this = o;
+            return true;
+        }
+        int axis = -1;
+        for (int d = 0; d < N; ++d) {
+            if (begin[d] == o.begin[d] && end[d] == o.end[d]) continue;
+            if (axis >= 0) return false;
+            axis = d;
+        }
+        if (begin[axis] > o.end[axis] || o.begin[axis] > end[axis]) return false;
+        if (o.begin[axis] < begin[axis]) begin[axis] = o.begin[axis];
+        if (o.end[axis] > end[axis]) end[axis] = o.end[axis];
+        return true;
+    }
+
+    // Removes o from this box when what is left is one box or nothing. Returns
+    // whether it could; this is unchanged otherwise.
+    bool trySubtract(const OpenEndedRange& o)
+    {
+        if (!intersects(o)) return true;
+        if (o.contains(*this)) {
+            *this = OpenEndedRange();
+            return true;
+        }
+        int axis = -1;
+        for (int d = 0; d < N; ++d) {
+            if (!(begin[d] < o.begin[d] || o.end[d] < end[d])) continue;
+            if (axis >= 0) return false;
+            axis = d;
+        }
+        if (begin[axis] >= o.begin[axis]) {
+            begin[axis] = o.end[axis];
+            return true;
+        }
+        if (o.end[axis] < end[axis]) return false;
+        end[axis] = o.begin[axis];
+        return true;
+    }
+
+private:
+    static bool valueInRange(int value, int b, int e) { return b <= value && value < e; }
+
+    bool pointInRange(const Vector& p) const
+    {
+        for (int d = 0; d < N; ++d)
+            if (!valueInRange(p[d], begin[d], end[d])) return false;
+        return true;
+    }
+};
+
+}}}
+
+#endif
