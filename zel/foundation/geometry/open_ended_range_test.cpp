@@ -159,6 +159,7 @@ TEST(OpenEndedRange, TrySubtractOneAxis)
         {box({0}, {10}), box({5}, {20}), box({0}, {5}), true},
         {box({0}, {10}), box({-5}, {3}), box({3}, {10}), true},
         {box({0}, {10}), box({0}, {3}), box({3}, {10}), true},
+        {box({0}, {10}), box({5}, {10}), box({0}, {5}), true},
         {box({0}, {10}), box({3}, {6}), box({0}, {10}), false},
         {box({0}, {10}), box({20}, {30}), box({0}, {10}), true},
         {box({0}, {10}), box({10}, {30}), box({0}, {10}), true},
