@@ -2,9 +2,73 @@
 #include "zel/zel.h"
 
 #include <iostream>
+#include <sstream>
+#include <string>
+
+namespace Zel = Kova::Tirsel::Zel;
+
+namespace {
+
+using Box2 = Zel::OpenEndedRange<2, int>;
+
+Zel::FixedVector<2, int> vec2(int x, int y)
+{
+    Zel::FixedVector<2, int> v;
+    v[0] = x;
+    v[1] = y;
+    return v;
+}
+
+std::string str(const Box2& b)
+{
+    std::ostringstream os;
+    os << "[" << b.begin[0] << "," << b.end[0] << ") x [" << b.begin[1] << "," << b.end[1] << ")";
+    return os.str();
+}
+
+void showBoxes()
+{
+    std::cout << "Boxes\n";
+    Box2 tile(vec2(0, 0), vec2(5, 3));
+    const Box2 neighbour(vec2(5, 0), vec2(8, 3));
+    std::cout << "  " << str(tile) << " holds " << tile.volume() << " points\n";
+    if (tile.tryMerge(neighbour))
+        std::cout << "  merged with " << str(neighbour) << ": " << str(tile) << "\n";
+
+    Box2 rest = tile;
+    const Box2 cut(vec2(6, -1), vec2(9, 4));
+    if (rest.trySubtract(cut))
+        std::cout << "  minus " << str(cut) << ": " << str(rest) << "\n";
+    std::cout << "  intersection with " << str(cut) << ": " << str(tile.intersection(cut)) << "\n";
+}
+
+void showExceptions()
+{
+    std::cout << "Exceptions\n";
+    boost::shared_ptr<const Zel::ICloneableException> kept;
+    try {
+        Zel::FixedVector<3, int> v(0);
+        v.at(3) = 1;
+    } catch (const std::invalid_argument& e) {
+        std::cout << "  at(3): " << e.what() << "\n";
+    }
+    try {
+        throw Zel::Exceptions::NotSupportedException("MakeView", "inverse views");
+    } catch (const Zel::ICloneableException& e) {
+        kept = e.clone();  // outlives the thrown object
+    }
+    try {
+        kept->throwClone();
+    } catch (const Zel::Exceptions::NotSupportedException& e) {
+        std::cout << "  rethrown as its own type: " << e.what() << "\n";
+    }
+}
+
+}
 
 int main()
 {
-    std::cout << "Zel example\n";
+    showBoxes();
+    showExceptions();
     return 0;
 }
