@@ -16,4 +16,8 @@
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
 
+#include "zel/foundation/buffers/shared.h"
+#include "zel/foundation/buffers/shared_buffer.h"
+#include "zel/foundation/threading/lightweight_mutex.h"
+
 #endif

@@ -1,0 +1,20 @@
+#include "zel/foundation/threading/lightweight_mutex.h"
+
+namespace Kova::Tirsel::Zel {
+
+LightweightMutex::LightweightMutex() = default;
+
+LightweightMutex::~LightweightMutex() = default;
+
+LightweightMutex::Lock::Lock(LightweightMutex& mutex)
+    : mutex_(&mutex)
+{
+    mutex_->section_.enter();
+}
+
+LightweightMutex::Lock::~Lock()
+{
+    mutex_->section_.leave();
+}
+
+}
