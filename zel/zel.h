@@ -15,6 +15,12 @@
 #include "zel/foundation/geometry/fixed_vector.h"
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
+#include "zel/foundation/hasher.h"
+#include "zel/foundation/i_value_converter.h"
+#include "zel/foundation/scale_offset.h"
+#include "zel/foundation/threading/mutex.h"
+#include "zel/foundation/type_register.h"
+#include "zel/foundation/zel_enums.h"
 
 #include "zel/foundation/buffers/shared.h"
 #include "zel/foundation/buffers/shared_buffer.h"
