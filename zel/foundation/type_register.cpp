@@ -24,15 +24,31 @@ bool isNullAddress(const std::type_info* type)
     return address == nullptr;
 }
 
-}
-
-bool TypeRegister::RawNameLess::operator()(const std::type_info* a, const std::type_info* b) const
+bool decoratedNameLess(const std::type_info* a, const std::type_info* b)
 {
     // strcmp compares as unsigned char.
     return std::strcmp(Platform::decoratedTypeName(*a), Platform::decoratedTypeName(*b)) < 0;
 }
 
-class TypeRegister::Registry
+// The order of RawNameLess, as a type of this file only, so that the map
+// built on it stays out of the library's exported symbols.
+struct RegistryOrder
+{
+    bool operator()(const std::type_info* a, const std::type_info* b) const
+    {
+        return decoratedNameLess(a, b);
+    }
+};
+
+}
+
+bool TypeRegister::RawNameLess::operator()(const std::type_info* a, const std::type_info* b) const
+{
+    return decoratedNameLess(a, b);
+}
+
+// Internal to the library, although nested in an exported class.
+class __attribute__((visibility("hidden"))) TypeRegister::Registry
 {
 public:
     // Built on first use, destroyed when the library is unloaded.
@@ -83,7 +99,7 @@ public:
     }
 
 private:
-    std::map<const std::type_info*, int, RawNameLess> bits_;
+    std::map<const std::type_info*, int, RegistryOrder> bits_;
 };
 
 void TypeRegister::registerPrimitiveType(const std::type_info& type, int bits)
