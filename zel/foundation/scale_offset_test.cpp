@@ -74,6 +74,14 @@ TEST(ScaleOffset, ConvertFloatRoundsFieldsToFloatAndTheResultOnce)
     EXPECT_EQ(1.0 + tiny + std::ldexp(1.0, -50), ScaleOffset(1.0, tiny + std::ldexp(1.0, -50)).convertDouble(1.0));
 }
 
+TEST(ScaleOffset, ConvertDoubleRoundsTheProductBeforeTheSum)
+{
+    // (1 + 2^-30)^2 = 1 + 2^-29 + 2^-60: the 2^-60 is lost when the product
+    // is rounded to double, and kept by a fused multiply-add.
+    const double x = 1.0 + std::ldexp(1.0, -30);
+    EXPECT_EQ(0.0, ScaleOffset(x, -(1.0 + std::ldexp(1.0, -29))).convertDouble(x));
+}
+
 TEST(ScaleOffset, EqualityToleratesSinglePrecisionEpsilon)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
