@@ -12,73 +12,79 @@ namespace {
 
 constexpr double kUntouched = 7;
 
-void expectSample(double got, double want, const std::string& where) {
-  if (std::isnan(want))
-    EXPECT_TRUE(std::isnan(got)) << where << ": got " << got << ", want NaN";
-  else
-    EXPECT_EQ(got, want) << where;
+void expectSample(double got, double want, const std::string& where)
+{
+    if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << where << ": got " << got << ", want NaN";
+    else
+        EXPECT_EQ(got, want) << where;
 }
 
 }  // namespace
 
-void expectConverts(const ValueCase& c) {
-  ASSERT_EQ(c.in.size(), c.out.size()) << c.name;
-  ASSERT_TRUE(c.conv) << c.name;
-  const IValueConverter& conv = *c.conv;
-  const std::type_info& from = conv.sourceType();
-  const std::type_info& to = conv.targetType();
+void expectConverts(const ValueCase& c)
+{
+    ASSERT_EQ(c.in.size(), c.out.size()) << c.name;
+    ASSERT_TRUE(c.conv) << c.name;
+    const IValueConverter& conv = *c.conv;
+    const std::type_info& from = conv.sourceType();
+    const std::type_info& to = conv.targetType();
 
-  for (std::size_t i = 0; i < c.in.size(); ++i) {
-    SampleBuffer s(from, 1), d(to, 1);
-    s.set(0, c.in[i]);
-    conv.convertValue(s.data(), d.data());
-    expectSample(d.get(0), c.out[i], c.name + " convertValue of " + std::to_string(c.in[i]));
-  }
+    for (std::size_t i = 0; i < c.in.size(); ++i) {
+        SampleBuffer s(from, 1), d(to, 1);
+        s.set(0, c.in[i]);
+        conv.convertValue(s.data(), d.data());
+        expectSample(d.get(0), c.out[i], c.name + " convertValue of " + std::to_string(c.in[i]));
+    }
 
-  // Enough repetitions for several 16-element blocks and a tail.
-  const std::size_t k = c.in.size();
-  const std::size_t n = k * ((53 + k - 1) / k);
-  {
-    const int srcAt = 2, dstAt = 5;
-    SampleBuffer s(from, n + 3), d(to, n + 9);
-    s.fill(0);
-    d.fill(kUntouched);
-    for (std::size_t i = 0; i < n; ++i) s.set(srcAt + i, c.in[i % k]);
-    conv.convertContiguous(s.data(), srcAt, d.data(), dstAt, int(n));
-    for (std::size_t j = 0; j < d.count(); ++j) {
-      const bool named = j >= std::size_t(dstAt) && j < dstAt + n;
-      expectSample(d.get(j), named ? c.out[(j - dstAt) % k] : kUntouched,
-                   c.name + " convertContiguous at " + std::to_string(j));
+    // Enough repetitions for several 16-element blocks and a tail.
+    const std::size_t k = c.in.size();
+    const std::size_t n = k * ((53 + k - 1) / k);
+    {
+        const int srcAt = 2, dstAt = 5;
+        SampleBuffer s(from, n + 3), d(to, n + 9);
+        s.fill(0);
+        d.fill(kUntouched);
+        for (std::size_t i = 0; i < n; ++i)
+            s.set(srcAt + i, c.in[i % k]);
+        conv.convertContiguous(s.data(), srcAt, d.data(), dstAt, int(n));
+        for (std::size_t j = 0; j < d.count(); ++j) {
+            const bool named = j >= std::size_t(dstAt) && j < dstAt + n;
+            expectSample(d.get(j), named ? c.out[(j - dstAt) % k] : kUntouched,
+                         c.name + " convertContiguous at " + std::to_string(j));
+        }
     }
-  }
-  {
-    const int srcAt = 1, srcStride = 3, dstStride = -2;
-    const int dstAt = int(2 * (n - 1) + 1);
-    SampleBuffer s(from, 3 * n + 1), d(to, 2 * n + 2);
-    s.fill(0);
-    d.fill(kUntouched);
-    for (std::size_t i = 0; i < n; ++i) s.set(srcAt + srcStride * i, c.in[i % k]);
-    conv.convertStrided(s.data(), srcAt, srcStride, d.data(), dstAt, dstStride, int(n));
-    for (std::size_t j = 0; j < d.count(); ++j) {
-      const bool named = j % 2 == 1 && j <= std::size_t(dstAt);
-      expectSample(d.get(j), named ? c.out[((dstAt - j) / 2) % k] : kUntouched,
-                   c.name + " convertStrided at " + std::to_string(j));
+    {
+        const int srcAt = 1, srcStride = 3, dstStride = -2;
+        const int dstAt = int(2 * (n - 1) + 1);
+        SampleBuffer s(from, 3 * n + 1), d(to, 2 * n + 2);
+        s.fill(0);
+        d.fill(kUntouched);
+        for (std::size_t i = 0; i < n; ++i)
+            s.set(srcAt + srcStride * i, c.in[i % k]);
+        conv.convertStrided(s.data(), srcAt, srcStride, d.data(), dstAt, dstStride, int(n));
+        for (std::size_t j = 0; j < d.count(); ++j) {
+            const bool named = j % 2 == 1 && j <= std::size_t(dstAt);
+            expectSample(d.get(j), named ? c.out[((dstAt - j) / 2) % k] : kUntouched,
+                         c.name + " convertStrided at " + std::to_string(j));
+        }
     }
-  }
 }
 
-void expectNothingForEmptyCounts(const IValueConverter& conv) {
-  const std::string name = conv.sourceType().name() + std::string(" -> ") + conv.targetType().name();
-  SampleBuffer s(conv.sourceType(), 8), d(conv.targetType(), 8);
-  s.fill(1);
-  for (int count : {0, -3}) {
-    d.fill(kUntouched);
-    conv.convertContiguous(s.data(), 0, d.data(), 0, count);
-    conv.convertStrided(s.data(), 0, 1, d.data(), 0, 1, count);
-    conv.convertStrided(s.data(), 0, 0, d.data(), 0, 1, count);
-    conv.convertStrided(s.data(), 7, -1, d.data(), 7, -1, count);
-    for (std::size_t j = 0; j < d.count(); ++j) EXPECT_EQ(d.get(j), kUntouched) << name << " count " << count;
-  }
+void expectNothingForEmptyCounts(const IValueConverter& conv)
+{
+    const std::string name = conv.sourceType().name() + std::string(" -> ") + conv.targetType().name();
+    SampleBuffer s(conv.sourceType(), 8), d(conv.targetType(), 8);
+    s.fill(1);
+    for (int count : {0, -3}) {
+        d.fill(kUntouched);
+        conv.convertContiguous(s.data(), 0, d.data(), 0, count);
+        conv.convertStrided(s.data(), 0, 1, d.data(), 0, 1, count);
+        conv.convertStrided(s.data(), 0, 0, d.data(), 0, 1, count);
+        conv.convertStrided(s.data(), 7, -1, d.data(), 7, -1, count);
+        for (std::size_t j = 0; j < d.count(); ++j)
+            EXPECT_EQ(d.get(j), kUntouched) << name << " count " << count;
+    }
 }
 
 }  // namespace Kova::Tirsel::Zel::Testing

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "zel/foundation/value_converter.h"
+#include "zel/foundation/i_value_converter.h"
 
 namespace Kova::Tirsel::Zel::Testing {
 
-struct ValueCase {
-  std::string name;
-  boost::shared_ptr<IValueConverter const> conv;
-  std::vector<double> in;
-  std::vector<double> out;  // a NaN expects a NaN
+struct ValueCase
+{
+    std::string name;
+    boost::shared_ptr<IValueConverter const> conv;
+    std::vector<double> in;
+    std::vector<double> out;  // a NaN expects a NaN
 };
 
 // convertValue on each value; convertContiguous on the values repeated past

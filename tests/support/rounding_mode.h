@@ -6,15 +6,16 @@
 namespace Kova::Tirsel::Zel::Testing {
 
 // Switches the rounding mode of the floating-point environment for a scope.
-class RoundingMode {
+class RoundingMode
+{
 public:
-  explicit RoundingMode(int mode) : saved_(std::fegetround()) { std::fesetround(mode); }
-  ~RoundingMode() { std::fesetround(saved_); }
-  RoundingMode(const RoundingMode&) = delete;
-  RoundingMode& operator=(const RoundingMode&) = delete;
+    explicit RoundingMode(int mode) : saved_(std::fegetround()) { std::fesetround(mode); }
+    ~RoundingMode() { std::fesetround(saved_); }
+    RoundingMode(const RoundingMode&) = delete;
+    RoundingMode& operator=(const RoundingMode&) = delete;
 
 private:
-  int saved_;
+    int saved_;
 };
 
 }  // namespace Kova::Tirsel::Zel::Testing

@@ -5,30 +5,36 @@
 namespace Kova::Tirsel::Zel::Converters {
 
 template <class S, class D>
-const std::type_info& BasicDownScaleConverter<S, D>::sourceType() const {
-  return typeid(S);
+const std::type_info& BasicDownScaleConverter<S, D>::sourceType() const
+{
+    return typeid(S);
 }
 
 template <class S, class D>
-const std::type_info& BasicDownScaleConverter<S, D>::targetType() const {
-  return typeid(D);
+const std::type_info& BasicDownScaleConverter<S, D>::targetType() const
+{
+    return typeid(D);
 }
 
 template <class S, class D>
-void BasicDownScaleConverter<S, D>::convertValue(const void* src, void* dst) const {
-  Kernels::single<S, D>(Kernels::Narrow<S, D>(), src, dst);
+void BasicDownScaleConverter<S, D>::convertValue(const void* src, void* dst) const
+{
+    Kernels::single<S, D>(Kernels::Narrow<S, D>(), src, dst);
 }
 
 template <class S, class D>
 void BasicDownScaleConverter<S, D>::convertStrided(const void* src, int srcIndex, int srcStride, void* dst,
-                                                   int dstIndex, int dstStride, int count) const {
-  Kernels::strided<S, D>(Kernels::Narrow<S, D>(), src, srcIndex, srcStride, dst, dstIndex, dstStride, count);
+                                                   int dstIndex, int dstStride, int count) const
+{
+    Kernels::strided<S, D>(Kernels::Narrow<S, D>(), src, srcIndex, srcStride, dst, dstIndex, dstStride,
+                           count);
 }
 
 template <class S, class D>
 void BasicDownScaleConverter<S, D>::convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex,
-                                                      int count) const {
-  Kernels::contiguous<S, D>(Kernels::Narrow<S, D>(), src, srcIndex, dst, dstIndex, count);
+                                                      int count) const
+{
+    Kernels::contiguous<S, D>(Kernels::Narrow<S, D>(), src, srcIndex, dst, dstIndex, count);
 }
 
 template class BasicDownScaleConverter<float, unsigned char>;

@@ -5,31 +5,37 @@
 namespace Kova::Tirsel::Zel::Converters {
 
 template <class S, class D>
-const std::type_info& DownScaleConverter<S, D>::sourceType() const {
-  return typeid(S);
+const std::type_info& DownScaleConverter<S, D>::sourceType() const
+{
+    return typeid(S);
 }
 
 template <class S, class D>
-const std::type_info& DownScaleConverter<S, D>::targetType() const {
-  return typeid(D);
+const std::type_info& DownScaleConverter<S, D>::targetType() const
+{
+    return typeid(D);
 }
 
 template <class S, class D>
-void DownScaleConverter<S, D>::convertValue(const void* src, void* dst) const {
-  Kernels::single<S, D>(Kernels::ScaleNarrow<S, D>{Kernels::Affine(so_)}, src, dst);
+void DownScaleConverter<S, D>::convertValue(const void* src, void* dst) const
+{
+    Kernels::single<S, D>(Kernels::ScaleNarrow<S, D>{Kernels::Affine(so_)}, src, dst);
 }
 
 template <class S, class D>
-void DownScaleConverter<S, D>::convertStrided(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex,
-                                              int dstStride, int count) const {
-  Kernels::strided<S, D>(Kernels::ScaleNarrow<S, D>{Kernels::Affine(so_)}, src, srcIndex, srcStride, dst, dstIndex,
-                         dstStride, count);
+void DownScaleConverter<S, D>::convertStrided(const void* src, int srcIndex, int srcStride, void* dst,
+                                              int dstIndex, int dstStride, int count) const
+{
+    Kernels::strided<S, D>(Kernels::ScaleNarrow<S, D>{Kernels::Affine(so_)}, src, srcIndex, srcStride, dst,
+                           dstIndex, dstStride, count);
 }
 
 template <class S, class D>
 void DownScaleConverter<S, D>::convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex,
-                                                 int count) const {
-  Kernels::contiguous<S, D>(Kernels::ScaleNarrow<S, D>{Kernels::Affine(so_)}, src, srcIndex, dst, dstIndex, count);
+                                                 int count) const
+{
+    Kernels::contiguous<S, D>(Kernels::ScaleNarrow<S, D>{Kernels::Affine(so_)}, src, srcIndex, dst, dstIndex,
+                              count);
 }
 
 // Each sample type to itself.

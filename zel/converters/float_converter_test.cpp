@@ -14,42 +14,51 @@ namespace {
 using Testing::ValueCase;
 
 template <class T>
-boost::shared_ptr<IValueConverter const> scaled(double scale, double offset) {
-  return boost::shared_ptr<IValueConverter const>(new FloatConverter<T>(ScaleOffset(scale, offset)));
+boost::shared_ptr<IValueConverter const> scaled(double scale, double offset)
+{
+    return boost::shared_ptr<IValueConverter const>(new FloatConverter<T>(ScaleOffset(scale, offset)));
 }
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 const double p24 = 16777216.0;
 
-TEST(FloatConverter, ScalesEverySourceType) {
-  const double u = std::ldexp(1.0, -23);
-  const std::vector<ValueCase> cases = {
-      {"float 2x+1", scaled<float>(2, 1), {1.5, -0.25, nan, inf, -inf}, {4, 0.5, nan, inf, -inf}},
-      {"float 0x+1", scaled<float>(0, 1), {inf, 5}, {nan, 1}},
-      // The product is formed in double: in float it would round to 1 + 2^-21
-      // before the offset and give 2^-21.
-      {"float in double", scaled<float>(1 + 3 * u, -1), {1 + u}, {std::ldexp(1.0, -21) + std::ldexp(1.0, -44)}},
-      // Scale and offset are rounded to float first: 1 + 2^-30 becomes 1 and
-      // 2^24 + 1 becomes 2^24.
-      {"int scale as float", scaled<int>(1 + std::ldexp(1.0, -30), 0), {16777217, 2147483647}, {p24, 2147483648.0}},
-      {"uchar offset as float", scaled<unsigned char>(1, p24 + 1), {1, 3}, {p24, p24 + 4}},
-      {"uchar", scaled<unsigned char>(0.5, -5), {10, 255, 0}, {0, 122.5, -5}},
-      {"char", scaled<char>(-1, 0), {-128, 127}, {128, -127}},
-      {"ushort", scaled<unsigned short>(2, 0), {65535}, {131070}},
-      {"short", scaled<short>(1, 0.5), {-32768, 32767}, {-32767.5, 32767.5}},
-      {"int", scaled<int>(0.5, 0), {2147483647, -2147483648.0, 3}, {1073741824, -1073741824, 1.5}},
-  };
-  for (const ValueCase& c : cases) {
-    Testing::expectConverts(c);
-    Testing::expectNothingForEmptyCounts(*c.conv);
-  }
+TEST(FloatConverter, ScalesEverySourceType)
+{
+    const double u = std::ldexp(1.0, -23);
+    const std::vector<ValueCase> cases = {
+        {"float 2x+1", scaled<float>(2, 1), {1.5, -0.25, nan, inf, -inf}, {4, 0.5, nan, inf, -inf}},
+        {"float 0x+1", scaled<float>(0, 1), {inf, 5}, {nan, 1}},
+        // The product is formed in double: in float it would round to 1 + 2^-21
+        // before the offset and give 2^-21.
+        {"float in double",
+         scaled<float>(1 + 3 * u, -1),
+         {1 + u},
+         {std::ldexp(1.0, -21) + std::ldexp(1.0, -44)}},
+        // Scale and offset are rounded to float first: 1 + 2^-30 becomes 1 and
+        // 2^24 + 1 becomes 2^24.
+        {"int scale as float",
+         scaled<int>(1 + std::ldexp(1.0, -30), 0),
+         {16777217, 2147483647},
+         {p24, 2147483648.0}},
+        {"uchar offset as float", scaled<unsigned char>(1, p24 + 1), {1, 3}, {p24, p24 + 4}},
+        {"uchar", scaled<unsigned char>(0.5, -5), {10, 255, 0}, {0, 122.5, -5}},
+        {"char", scaled<char>(-1, 0), {-128, 127}, {128, -127}},
+        {"ushort", scaled<unsigned short>(2, 0), {65535}, {131070}},
+        {"short", scaled<short>(1, 0.5), {-32768, 32767}, {-32767.5, 32767.5}},
+        {"int", scaled<int>(0.5, 0), {2147483647, -2147483648.0, 3}, {1073741824, -1073741824, 1.5}},
+    };
+    for (const ValueCase& c : cases) {
+        Testing::expectConverts(c);
+        Testing::expectNothingForEmptyCounts(*c.conv);
+    }
 }
 
-TEST(FloatConverter, RoundsInTheCurrentMode) {
-  // 0.1 rounds to 0.099999994 downward and to 0.10000000149 to nearest.
-  Testing::RoundingMode mode(FE_DOWNWARD);
-  Testing::expectConverts({"down", scaled<unsigned char>(0.1, 0), {10}, {0.99999994039535522}});
+TEST(FloatConverter, RoundsInTheCurrentMode)
+{
+    // 0.1 rounds to 0.099999994 downward and to 0.10000000149 to nearest.
+    Testing::RoundingMode mode(FE_DOWNWARD);
+    Testing::expectConverts({"down", scaled<unsigned char>(0.1, 0), {10}, {0.99999994039535522}});
 }
 
 }  // namespace

@@ -7,18 +7,19 @@
 
 #include <typeinfo>
 
-#include "zel/foundation/value_converter.h"
+#include "zel/foundation/i_value_converter.h"
 
 namespace Kova::Tirsel::Zel::Converters {
 
-class Int1CopyConverter : public IValueConverter {
+class Int1CopyConverter : public IValueConverter
+{
 public:
-  const std::type_info& sourceType() const override;
-  const std::type_info& targetType() const override;
-  void convertValue(const void* src, void* dst) const override;
-  void convertStrided(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex, int dstStride,
-                      int count) const override;
-  void convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex, int count) const override;
+    const std::type_info& sourceType() const override;
+    const std::type_info& targetType() const override;
+    void convertValue(const void* src, void* dst) const override;
+    void convertStrided(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex, int dstStride,
+                        int count) const override;
+    void convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex, int count) const override;
 };
 
 }  // namespace Kova::Tirsel::Zel::Converters

@@ -5,30 +5,35 @@
 namespace Kova::Tirsel::Zel::Converters {
 
 template <class S, class D>
-const std::type_info& PureTypeConverter<S, D>::sourceType() const {
-  return typeid(S);
+const std::type_info& PureTypeConverter<S, D>::sourceType() const
+{
+    return typeid(S);
 }
 
 template <class S, class D>
-const std::type_info& PureTypeConverter<S, D>::targetType() const {
-  return typeid(D);
+const std::type_info& PureTypeConverter<S, D>::targetType() const
+{
+    return typeid(D);
 }
 
 template <class S, class D>
-void PureTypeConverter<S, D>::convertValue(const void* src, void* dst) const {
-  Kernels::single<S, D>(Kernels::Widen<S, D>(), src, dst);
+void PureTypeConverter<S, D>::convertValue(const void* src, void* dst) const
+{
+    Kernels::single<S, D>(Kernels::Widen<S, D>(), src, dst);
 }
 
 template <class S, class D>
-void PureTypeConverter<S, D>::convertStrided(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex,
-                                             int dstStride, int count) const {
-  Kernels::strided<S, D>(Kernels::Widen<S, D>(), src, srcIndex, srcStride, dst, dstIndex, dstStride, count);
+void PureTypeConverter<S, D>::convertStrided(const void* src, int srcIndex, int srcStride, void* dst,
+                                             int dstIndex, int dstStride, int count) const
+{
+    Kernels::strided<S, D>(Kernels::Widen<S, D>(), src, srcIndex, srcStride, dst, dstIndex, dstStride, count);
 }
 
 template <class S, class D>
 void PureTypeConverter<S, D>::convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex,
-                                                int count) const {
-  Kernels::contiguous<S, D>(Kernels::Widen<S, D>(), src, srcIndex, dst, dstIndex, count);
+                                                int count) const
+{
+    Kernels::contiguous<S, D>(Kernels::Widen<S, D>(), src, srcIndex, dst, dstIndex, count);
 }
 
 template class PureTypeConverter<unsigned char, float>;
