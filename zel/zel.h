@@ -22,6 +22,9 @@
 #include "zel/foundation/type_register.h"
 #include "zel/foundation/zel_enums.h"
 
+#include "zel/foundation/arrays/array_const_ref.h"
+#include "zel/foundation/arrays/array_ref.h"
+#include "zel/foundation/arrays/shared_array.h"
 #include "zel/foundation/buffers/shared.h"
 #include "zel/foundation/buffers/shared_buffer.h"
 #include "zel/foundation/threading/lightweight_mutex.h"
