@@ -5,6 +5,11 @@
 
 #include "zel/export.h"
 
+#include "zel/foundation/arrays/array_const_ref.h"
+#include "zel/foundation/arrays/array_ref.h"
+#include "zel/foundation/arrays/shared_array.h"
+#include "zel/foundation/buffers/shared.h"
+#include "zel/foundation/buffers/shared_buffer.h"
 #include "zel/foundation/exceptions/cloneable_exception.h"
 #include "zel/foundation/exceptions/cloneable_exception_base.h"
 #include "zel/foundation/exceptions/cloned_exception.h"
@@ -18,15 +23,9 @@
 #include "zel/foundation/hasher.h"
 #include "zel/foundation/i_value_converter.h"
 #include "zel/foundation/scale_offset.h"
+#include "zel/foundation/threading/lightweight_mutex.h"
 #include "zel/foundation/threading/mutex.h"
 #include "zel/foundation/type_register.h"
 #include "zel/foundation/zel_enums.h"
-
-#include "zel/foundation/arrays/array_const_ref.h"
-#include "zel/foundation/arrays/array_ref.h"
-#include "zel/foundation/arrays/shared_array.h"
-#include "zel/foundation/buffers/shared.h"
-#include "zel/foundation/buffers/shared_buffer.h"
-#include "zel/foundation/threading/lightweight_mutex.h"
 
 #endif
