@@ -15,8 +15,8 @@ namespace Kova::Tirsel::Zel {
 
 namespace Detail {
 
-// Sum clamped to the 64-bit range, for offsets of arrays too large for any
-// memory: such sums only need to stay too large.
+// Sum and difference clamped to the 64-bit range: offsets of arrays too large
+// for any memory only need to stay too large.
 inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
 {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
@@ -24,6 +24,15 @@ inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
     if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b)
         return std::numeric_limits<std::int64_t>::min();
     return a + b;
+}
+
+inline std::int64_t saturatingSub(std::int64_t a, std::int64_t b)
+{
+    if (b < 0 && a > std::numeric_limits<std::int64_t>::max() + b)
+        return std::numeric_limits<std::int64_t>::max();
+    if (b > 0 && a < std::numeric_limits<std::int64_t>::min() + b)
+        return std::numeric_limits<std::int64_t>::min();
+    return a - b;
 }
 
 }
@@ -182,7 +191,7 @@ public:
         const std::pair<std::int64_t, std::int64_t> range = bufferRange();
         std::int64_t count;
         if (spanOnly) {
-            count = Detail::saturatingAdd(range.second, -range.first);
+            count = Detail::saturatingSub(range.second, range.first);
         } else {
             if (range.first < 0)
                 throw std::runtime_error("[ArrayConstRef::requiredBufferByteSize(false)] Buffer "
