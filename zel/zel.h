@@ -17,6 +17,8 @@
 #include "zel/foundation/exceptions/nested_exception.h"
 #include "zel/foundation/exceptions/simple_exception.h"
 #include "zel/foundation/geometry/closed_range.h"
+#include "zel/foundation/geometry/extent_impl.h"
+#include "zel/foundation/geometry/extent_k.h"
 #include "zel/foundation/geometry/fixed_vector.h"
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
