@@ -6,6 +6,7 @@
 #include "zel/export.h"
 
 #include "zel/converters/composite_converter.h"
+#include "zel/converters/value_converter_factory.h"
 #include "zel/foundation/arrays/array_const_ref.h"
 #include "zel/foundation/arrays/array_ref.h"
 #include "zel/foundation/arrays/shared_array.h"
