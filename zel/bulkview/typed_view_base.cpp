@@ -1,0 +1,374 @@
+#include "zel/bulkview/typed_view_base.h"
+
+#include "zel/bulkview/view_exceptions.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Kova::Tirsel::Zel::BulkView {
+
+namespace {
+
+template <int N>
+FixedVector<4, int> padded(const FixedVector<N, int>& v)
+{
+    FixedVector<4, int> r;
+    for (int d = 0; d < 4; ++d)
+        r[d] = d < N ? v[d] : 0;
+    return r;
+}
+
+int wrapAdd(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+
+// Box on the view's N axes, [0, 1) on the others.
+template <int N>
+OpenEndedRange<4, int> viewBox(const FixedVector<N, int>& begin, const FixedVector<N, int>& end)
+{
+    OpenEndedRange<4, int> box;
+    for (int d = 0; d < 4; ++d) {
+        box.begin[d] = d < N ? begin[d] : 0;
+        box.end[d] = d < N ? end[d] : 1;
+    }
+    return box;
+}
+
+}
+
+template <int N, class T, class Traits>
+TypedViewBase<N, T, Traits>::TypedViewBase()
+    : readBase_(nullptr), writeBase_(nullptr), originOffset_(0), size_(0), fastExtent0_(0)
+{
+    for (int d = 0; d < N; ++d) {
+        fastBegin_[d] = 0;
+        fastExtent_[d] = 0;
+        fastStride_[d] = 0;
+    }
+}
+
+template <int N, class T, class Traits>
+TypedViewBase<N, T, Traits>::~TypedViewBase()
+{
+    dispose();
+}
+
+template <int N, class T, class Traits>
+TypedViewBase<N, T, Traits>& TypedViewBase<N, T, Traits>::operator=(const TypedViewBase& other)
+{
+    if (this != &other) {
+        releaseHandle();
+        ViewBase::operator=(other);
+        updateRedundant();
+    }
+    return *this;
+}
+
+template <int N, class T, class Traits>
+const std::type_info& TypedViewBase<N, T, Traits>::valueType() const
+{
+    return typeid(T);
+}
+
+template <int N, class T, class Traits>
+const T& TypedViewBase<N, T, Traits>::nullValue()
+{
+    // Constant-initialised: built without a lock, never written.
+    static const T value = std::numeric_limits<T>::has_quiet_NaN ? std::numeric_limits<T>::quiet_NaN() : T(0);
+    return value;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::init(std::unique_ptr<IBufferAccessor> a)
+{
+    if (a != nullptr)
+        releaseHandle();
+    ViewBase::init(std::move(a));
+    updateRedundant();
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::dispose()
+{
+    releaseHandle();
+    ViewBase::dispose();
+    updateRedundant();
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::emptyFastBox() const
+{
+    fastExtent0_.store(0, std::memory_order_seq_cst);
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::releaseHandle() const
+{
+    emptyFastBox();
+    handle_.reset(true);
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::updateRedundant()
+{
+    releaseHandle();
+    readBase_ = nullptr;
+    writeBase_ = nullptr;
+    originOffset_ = 0;
+    for (int d = 0; d < N; ++d) {
+        fastBegin_[d] = 0;
+        fastExtent_[d] = 0;
+        fastStride_[d] = 0;
+        size_[d] = 0;
+    }
+    if (IBufferAccessor* a = accessorPtr()) {
+        const FixedVector<4, int> s = a->getSize();
+        for (int d = 0; d < N; ++d)
+            size_[d] = s[d];
+    }
+}
+
+template <int N, class T, class Traits>
+bool TypedViewBase<N, T, Traits>::indexWithinBounds(const FixedVector<N, int>& i) const
+{
+    for (int d = 0; d < N; ++d) {
+        if (!(static_cast<unsigned>(i[d]) < static_cast<unsigned>(size_[d])))
+            return false;
+    }
+    return true;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite) const
+{
+    const BufferHandle::ArrayInfo info = handle_.loadInfo();
+    unsigned extent[N];
+    for (int d = 0; d < N; ++d) {
+        fastBegin_[d] = info.begin[d];
+        extent[d] = info.begin[d] < info.end[d]
+                        ? static_cast<unsigned>(info.end[d]) - static_cast<unsigned>(info.begin[d])
+                        : 0u;
+    }
+    if (buffer == nullptr) {
+        // A box without data: every index of it reads the null value; writes
+        // go to the scratch element, and only when the buffer was handed out
+        // for writing. A box fetched for reading keeps writeBase null, so
+        // that a set asks the accessor for storage.
+        readBase_ = &nullValue();
+        writeBase_ = forWrite ? &nullScratch_ : nullptr;
+        originOffset_ = 0;
+        for (int d = 0; d < N; ++d)
+            fastStride_[d] = 0;
+    } else {
+        readBase_ = static_cast<const T*>(buffer);
+        writeBase_ = forWrite ? static_cast<T*>(buffer) : nullptr;
+        std::ptrdiff_t origin = info.bufferOffset;
+        for (int d = 0; d < N; ++d) {
+            fastStride_[d] = info.strides[d];
+            origin -= static_cast<std::ptrdiff_t>(info.strides[d]) * info.begin[d];
+        }
+        originOffset_ = origin;
+    }
+    for (int d = 1; d < N; ++d)
+        fastExtent_[d] = extent[d];
+    // Published last: a call-back that empties the box after this store
+    // wins, and one that came before it is seen by stillHolds.
+    fastExtent0_.store(extent[0], std::memory_order_seq_cst);
+}
+
+template <int N, class T, class Traits>
+bool TypedViewBase<N, T, Traits>::stillHolds(void* buffer) const
+{
+    return !handle_.isInvalidated() && handle_.buffer() == buffer;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) const
+{
+    for (;;) {
+        IBufferAccessor& a = accessor();
+        if (!indexWithinBounds(i))
+            throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ);
+        emptyFastBox();
+        a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
+        void* buffer = handle_.buffer();
+        adopt(buffer, false);
+        if (stillHolds(buffer))
+            return;
+        releaseHandle();
+    }
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
+{
+    for (;;) {
+        IBufferAccessor& a = accessor();
+        if (!indexWithinBounds(i))
+            throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ_WRITE);
+        void* buffer = handle_.buffer();
+        bool held = writeBase_ == nullptr && buffer != nullptr
+                    && handle_.access() == ZelEnums::ACCESS_READ_WRITE;
+        for (int d = 0; held && d < N; ++d)
+            held = fastBegin_[d] <= i[d] && i[d] < heldEnd(d);
+        if (!held) {
+            // Not a buffer fetched for reading that was granted read-write
+            // anyway: ask for one to write.
+            emptyFastBox();
+            a.getBuffer(padded(i), ZelEnums::ACCESS_READ_WRITE, handle_);
+            buffer = handle_.buffer();
+        }
+        adopt(buffer, true);
+        if (stillHolds(buffer))
+            return;
+        releaseHandle();
+    }
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::accessorUpdated()
+{
+    const FixedVector<4, int> s = accessor().getSize();
+    for (int d = 0; d < N; ++d)
+        size_[d] = s[d];
+    bufferInvalidated(handle_.owner().get());
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::bufferInvalidated(const BufferHandle::Owner* owner)
+{
+    if (!handle_.isOwnedBy(owner))
+        return;
+    // A real buffer stops being read at once; a box without data stays
+    // readable as null values.
+    const bool realBuffer = handle_.buffer() != nullptr;
+    handle_.invalidate(false);
+    if (realBuffer)
+        emptyFastBox();
+}
+
+template <int N, class T, class Traits>
+bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& value)
+{
+    if (handle_.buffer() != buffer)
+        return false;
+    value = std::max(value, 10000);
+    handle_.invalidate(false);
+    emptyFastBox();
+    return true;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intrusive_ptr<BufferHandle::Owner> owner)
+{
+    // The fast path must not use the buffer once it is reset: the box is
+    // emptied before the reset and again after it, in case the reader
+    // refetched in between.
+    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
+        emptyFastBox();
+    if (handle_.tryThreadSafeReset(buffer, owner))
+        emptyFastBox();
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::getIterator(TypedViewIterBase<N, T, Traits>& it, const FixedVector<N, int>& start,
+                                              const FixedVector<N, int>& count) const
+{
+    it.view = this;
+    for (int d = 0; d < N; ++d) {
+        it.box.begin[d] = start[d];
+        it.box.end[d] = wrapAdd(start[d], count[d]);
+        it.position[d] = start[d];
+    }
+    it.position[N - 1] = wrapAdd(start[N - 1], -1);
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::getIterator(TypedViewIterBase<N, T, Traits>& it) const
+{
+    getIterator(it, FixedVector<N, int>(0), size_);
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::setPrefetchHint(const FixedVector<N, int>& start, const FixedVector<N, int>& count)
+{
+    IBufferAccessor& a = accessor();
+    FixedVector<N, int> end;
+    for (int d = 0; d < N; ++d)
+        end[d] = wrapAdd(start[d], count[d]);
+    OpenEndedRange<4, int> box = viewBox<N>(start, end);
+    box.intersect(viewBox<N>(FixedVector<N, int>(0), size_));
+    a.setHint(IBufferAccessor::HINT_PREFETCH, box, 1.0f);
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::cancelPrefetch()
+{
+    accessor().setHint(IBufferAccessor::HINT_CANCEL_PREFETCH, OpenEndedRange<4, int>(), 1.0f);
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::setCacheHint(bool on)
+{
+    IBufferAccessor& a = accessor();
+    a.setHint(IBufferAccessor::HINT_CACHE,
+              on ? viewBox<N>(FixedVector<N, int>(0), size_) : OpenEndedRange<4, int>(), 1.0f);
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i, int j, int k, int l) const
+{
+    const int x[4] = {i, j, k, l};
+    std::ptrdiff_t off = originOffset_;
+    for (int d = 0; d < N; ++d)
+        off += static_cast<std::ptrdiff_t>(fastStride_[d]) * x[d];
+    // Axes beyond the view's use the handle's strides.
+    const BufferHandle::ArrayInfo info = handle_.loadInfo();
+    for (int d = N; d < 4; ++d)
+        off += static_cast<std::ptrdiff_t>(info.strides[d]) * x[d];
+    return off;
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i) const
+{
+    return offset(i, 0, 0, 0);
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i, int j) const
+{
+    return offset(i, j, 0, 0);
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i, int j, int k) const
+{
+    return offset(i, j, k, 0);
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(const FixedVector<2, int>& x) const
+{
+    return offset(x[0], x[1], 0, 0);
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(const FixedVector<3, int>& x) const
+{
+    return offset(x[0], x[1], x[2], 0);
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(const FixedVector<4, int>& x) const
+{
+    return offset(x[0], x[1], x[2], x[3]);
+}
+
+template class TypedViewBase<2, float, BoundsCheckViewTraits>;
+template class TypedViewBase<2, unsigned char, BoundsCheckViewTraits>;
+template class TypedViewBase<2, char, BoundsCheckViewTraits>;
+template class TypedViewBase<3, float, BoundsCheckViewTraits>;
+
+}
