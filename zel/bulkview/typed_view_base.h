@@ -16,7 +16,7 @@
 namespace Kova::Tirsel::Zel::BulkView {
 
 // Traits argument of the typed views that selects bounds-tested access.
-struct BoundsCheckViewTraits
+struct ZEL_API BoundsCheckViewTraits
 {
 };
 
