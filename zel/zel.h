@@ -5,8 +5,6 @@
 
 #include "zel/export.h"
 
-#include "zel/converters/composite_converter.h"
-#include "zel/converters/value_converter_factory.h"
 #include "zel/bulkview/accessors/memory_accessor.h"
 #include "zel/bulkview/buffer_handle.h"
 #include "zel/bulkview/i_buffer_accessor.h"
@@ -15,6 +13,8 @@
 #include "zel/bulkview/typed_view_base.h"
 #include "zel/bulkview/view_base.h"
 #include "zel/bulkview/view_exceptions.h"
+#include "zel/converters/composite_converter.h"
+#include "zel/converters/value_converter_factory.h"
 #include "zel/foundation/arrays/array_const_ref.h"
 #include "zel/foundation/arrays/array_ref.h"
 #include "zel/foundation/arrays/shared_array.h"
