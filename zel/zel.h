@@ -33,6 +33,7 @@
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
 #include "zel/foundation/hasher.h"
+#include "zel/foundation/indexset/index_set.h"
 #include "zel/foundation/i_value_converter.h"
 #include "zel/foundation/scale_offset.h"
 #include "zel/foundation/threading/lightweight_mutex.h"

@@ -1,0 +1,607 @@
+#include "zel/foundation/indexset/index_set_node.h"
+
+#include <boost/move/utility_core.hpp>
+
+#include <limits>
+#include <utility>
+
+namespace Kova { namespace Tirsel { namespace Zel {
+
+template <int N>
+std::int64_t pointCount(const OpenEndedRange<N, int>& r)
+{
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t count = 1;
+    for (int d = 0; d < N; ++d) {
+        if (r.begin[d] >= r.end[d]) return 0;
+        const std::uint64_t extent = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(r.end[d]) - static_cast<std::int64_t>(r.begin[d]));
+        if (count > limit / extent) return std::numeric_limits<std::int64_t>::max();
+        count *= extent;
+    }
+    return static_cast<std::int64_t>(count);
+}
+
+std::int64_t addCounts(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    return a > max - b ? max : a + b;
+}
+
+// ---------------------------------------------------------------------------
+// IndexSetAccess
+
+template <int N>
+const OpenEndedRange<N, int>& IndexSetAccess<N>::boundsOf(const Set& s)
+{
+    if (const Range* b = box(s)) return *b;
+    return node(s).bounds;
+}
+
+template <int N>
+IndexSetNode<N>& IndexSetAccess<N>::makeNode(Set& s)
+{
+    s.m_data = Node();
+    return node(s);
+}
+
+template <int N>
+void IndexSetAccess<N>::setNode(Set& s, Node&& n)
+{
+    if (isNode(s))
+        node(s) = boost::move(n);
+    else
+        s.m_data = boost::move(n);
+}
+
+template <int N>
+void IndexSetAccess<N>::swap(Set& a, Set& b)
+{
+    if (isNode(a) && isNode(b)) {
+        // Moving one wrapped node onto another exchanges the two pointers.
+        a.m_data = boost::move(b.m_data);
+        return;
+    }
+    if (!isNode(a) && !isNode(b)) {
+        std::swap(*box(a), *box(b));
+        return;
+    }
+    Set& holder = isNode(a) ? a : b;
+    Set& boxed = isNode(a) ? b : a;
+    const Range r = *box(boxed);
+    makeNode(boxed);
+    boxed.m_data = boost::move(holder.m_data);
+    setBox(holder, r);
+}
+
+// ---------------------------------------------------------------------------
+// Cost metric
+
+template <int N>
+std::uint32_t childCost(const IndexSet<N, int>& child, const OpenEndedRange<N, int>& r)
+{
+    typedef IndexSetCost<N> C;
+    const OpenEndedRange<N, int>& c = IndexSetAccess<N>::boundsOf(child);
+    std::uint32_t penalty = 0;
+    std::int64_t gapSum = 0;
+    for (int d = 0; d < N; ++d) {
+        if (c.begin[d] == r.begin[d] && c.end[d] == r.end[d]) continue;
+        const std::int64_t below = static_cast<std::int64_t>(c.begin[d]) - r.end[d];
+        const std::int64_t above = static_cast<std::int64_t>(r.begin[d]) - c.end[d];
+        const std::int64_t gap = below > above ? below : above;
+        penalty += gap > 0 ? C::A : C::B;
+        gapSum += gap;
+    }
+    std::int64_t term = gapSum + C::H;
+    if (term < 0) term = 0;
+    if (term > static_cast<std::int64_t>(C::B)) term = C::B;
+    return penalty + static_cast<std::uint32_t>(term);
+}
+
+template <int N>
+std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b)
+{
+    return childCost(a, IndexSetAccess<N>::boundsOf(b));
+}
+
+// ---------------------------------------------------------------------------
+// Construction, copies and destruction
+
+template <int N>
+IndexSetNode<N>::IndexSetNode()
+    : childCount(0), blockStructured(false), cachedSize(0)
+{
+}
+
+template <int N>
+IndexSetNode<N>::IndexSetNode(const Range& b)
+    : bounds(b), childCount(1), blockStructured(false), cachedSize(-1)
+{
+    Access::setBox(children[0], b);
+}
+
+template <int N>
+IndexSetNode<N>::IndexSetNode(const Range& a, const Range& b)
+    : bounds(Range::united(a, b)), childCount(2), blockStructured(false), cachedSize(-1)
+{
+    Access::setBox(children[0], a);
+    Access::setBox(children[1], b);
+}
+
+template <int N>
+IndexSetNode<N>::IndexSetNode(const IndexSetNode& other)
+    : IndexSetNode()
+{
+    // Delegating first makes this a complete object, so that a failed
+    // allocation below releases what was already copied.
+    copyTree(*this, other);
+}
+
+template <int N>
+IndexSetNode<N>::IndexSetNode(IndexSetNode&& other)
+    : IndexSetNode()
+{
+    swapWith(other);
+}
+
+template <int N>
+IndexSetNode<N>& IndexSetNode<N>::operator=(const IndexSetNode& other)
+{
+    if (this != &other) {
+        IndexSetNode copy(other);
+        swapWith(copy);
+    }
+    return *this;
+}
+
+template <int N>
+IndexSetNode<N>& IndexSetNode<N>::operator=(IndexSetNode&& other)
+{
+    if (this != &other) {
+        IndexSetNode taken(boost::move(other));
+        swapWith(taken);
+    }
+    return *this;
+}
+
+template <int N>
+IndexSetNode<N>::~IndexSetNode()
+{
+    if (hasNodeSlot()) releaseDeepSlots();
+}
+
+template <int N>
+bool IndexSetNode<N>::hasNodeSlot() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (Access::isNode(children[i])) return true;
+    return false;
+}
+
+// Releases every node below this one, bottom up: a node is released only once
+// none of its slots holds a node, so releasing it goes no deeper. The path
+// down is kept on an explicit stack; should that stack fail to grow, the walk
+// restarts from this node instead, which is slower but needs no memory.
+template <int N>
+void IndexSetNode<N>::releaseDeepSlots() noexcept
+{
+    std::vector<IndexSetNode*> path;
+    bool remember = true;
+    IndexSetNode* n = this;
+    for (;;) {
+        int slot = -1;
+        for (int i = 0; i < 4 && slot < 0; ++i)
+            if (Access::isNode(n->children[i])) slot = i;
+        if (slot < 0) {
+            if (n == this) return;
+            if (path.empty()) {
+                n = this;
+            } else {
+                n = path.back();
+                path.pop_back();
+            }
+            continue;
+        }
+        IndexSetNode& child = Access::node(n->children[slot]);
+        if (!child.hasNodeSlot()) {
+            Access::setBox(n->children[slot], Range());
+            continue;
+        }
+        if (remember) {
+            try {
+                path.push_back(n);
+            } catch (...) {
+                remember = false;
+            }
+        }
+        n = &child;
+    }
+}
+
+template <int N>
+void IndexSetNode<N>::copyFields(const IndexSetNode& src)
+{
+    bounds = src.bounds;
+    childCount = src.childCount;
+    blockStructured = src.blockStructured;
+    cellRegion = src.cellRegion;
+    cachedSize = src.cachedSize;
+}
+
+// Copies src into dst, which is empty: fields and all four slots of every
+// node, spare slots included, with an explicit work list.
+template <int N>
+void IndexSetNode<N>::copyTree(IndexSetNode& dst, const IndexSetNode& src)
+{
+    std::vector<std::pair<IndexSetNode*, const IndexSetNode*> > work;
+    work.push_back(std::make_pair(&dst, &src));
+    while (!work.empty()) {
+        IndexSetNode* d = work.back().first;
+        const IndexSetNode* s = work.back().second;
+        work.pop_back();
+        d->copyFields(*s);
+        for (int i = 0; i < 4; ++i) {
+            if (const Range* b = Access::box(s->children[i])) {
+                Access::setBox(d->children[i], *b);
+            } else {
+                IndexSetNode& copy = Access::makeNode(d->children[i]);
+                work.push_back(std::make_pair(&copy, &Access::node(s->children[i])));
+            }
+        }
+    }
+}
+
+template <int N>
+void IndexSetNode<N>::swapWith(IndexSetNode& other)
+{
+    std::swap(bounds, other.bounds);
+    std::swap(childCount, other.childCount);
+    std::swap(blockStructured, other.blockStructured);
+    std::swap(cellRegion, other.cellRegion);
+    std::swap(cachedSize, other.cachedSize);
+    for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Counts and queries
+
+template <int N>
+std::int64_t IndexSetNode<N>::size() const
+{
+    if (cachedSize < 0) recomputeSize();
+    return cachedSize;
+}
+
+// Post-order walk: a node's sum is complete when its last child is counted.
+// Children whose count is valid are not descended into.
+template <int N>
+void IndexSetNode<N>::recomputeSize() const
+{
+    struct Entry { const IndexSetNode* node; std::uint32_t next; std::int64_t sum; };
+    WalkStack<Entry> stack;
+    stack.push(Entry{this, 0, 0});
+    while (!stack.empty()) {
+        Entry& top = stack.top();
+        if (top.next >= top.node->childCount) {
+            const std::int64_t sum = top.sum;
+            top.node->cachedSize = sum;
+            stack.pop();
+            if (!stack.empty()) stack.top().sum = addCounts(stack.top().sum, sum);
+            continue;
+        }
+        const Set& child = top.node->children[top.next++];
+        if (const Range* b = Access::box(child)) {
+            top.sum = addCounts(top.sum, pointCount(*b));
+        } else {
+            const IndexSetNode& n = Access::node(child);
+            if (n.cachedSize >= 0)
+                top.sum = addCounts(top.sum, n.cachedSize);
+            else
+                stack.push(Entry{&n, 0, 0});
+        }
+    }
+}
+
+template <int N>
+const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
+{
+    struct Entry { const IndexSetNode* node; std::uint32_t next; };
+    WalkStack<Entry> stack;
+    stack.push(Entry{this, 0});
+    while (!stack.empty()) {
+        Entry& top = stack.top();
+        if (top.next >= top.node->childCount) {
+            stack.pop();
+            continue;
+        }
+        const Set& child = top.node->children[top.next++];
+        if (const Range* b = Access::box(child)) {
+            if (b->contains(p)) return b;
+        } else {
+            const IndexSetNode& n = Access::node(child);
+            if (n.bounds.contains(p)) stack.push(Entry{&n, 0});
+        }
+    }
+    return nullptr;
+}
+
+template <int N>
+bool IndexSetNode<N>::intersectsLeaf(const Range& r) const
+{
+    struct Entry { const IndexSetNode* node; std::uint32_t next; };
+    WalkStack<Entry> stack;
+    stack.push(Entry{this, 0});
+    while (!stack.empty()) {
+        Entry& top = stack.top();
+        if (top.next >= top.node->childCount) {
+            stack.pop();
+            continue;
+        }
+        const Set& child = top.node->children[top.next++];
+        if (const Range* b = Access::box(child)) {
+            if (b->intersects(r)) return true;
+        } else {
+            const IndexSetNode& n = Access::node(child);
+            if (n.bounds.intersects(r)) stack.push(Entry{&n, 0});
+        }
+    }
+    return false;
+}
+
+namespace {
+
+template <int N>
+struct AppendLeaf
+{
+    RangeList<N>* out;
+    void operator()(const OpenEndedRange<N, int>& box) const { out->append(box); }
+};
+
+template <int N>
+struct SubtractLeaf
+{
+    RangeList<N>* list;
+    void operator()(const OpenEndedRange<N, int>& box) const { list->subtract(box); }
+};
+
+}
+
+template <int N>
+void IndexSetNode<N>::collectLeaves(RangeList<N>& out) const
+{
+    AppendLeaf<N> visitor{&out};
+    forEachChild(visitor, *this);
+}
+
+template <int N>
+void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
+{
+    SubtractLeaf<N> visitor{&list};
+    forEachChild(visitor, *this);
+}
+
+// ---------------------------------------------------------------------------
+// Insertion
+
+// A box that a node hands on whole to one of its child nodes continues the
+// loop at that child, so that descending a deep tree does not recurse.
+template <int N>
+void IndexSetNode<N>::add(const Range& r)
+{
+    const Range box = r;
+    IndexSetNode* n = this;
+    while (n) n = n->addStep(box);
+}
+
+template <int N>
+void IndexSetNode<N>::addToChildren(const Range& r)
+{
+    const Range box = r;
+    if (IndexSetNode* next = addStep(box)) next->add(box);
+}
+
+// One level of addToChildren. Widening the bounds and marking the count stale
+// come first rather than last: nothing below reads this node's own bounds or
+// count, and the widened bounds still contain every leaf should an allocation
+// fail. Returns the child node that is to take the whole box, if any.
+template <int N>
+IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r)
+{
+    ChildRefs list;
+    collectIntersecting(r, list);
+    bounds.unite(r);
+    cachedSize = -1;
+    return insertInto(list, r, true);
+}
+
+template <int N>
+std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uint32_t count,
+                                                   const Range& r, ChildRefs& out) const
+{
+    std::uint32_t k = 0;
+    for (std::uint32_t e = 0; e < count; ++e) {
+        const std::uint32_t slot = in.slot[e];
+        if (Access::boundsOf(children[slot]).intersects(r)) out.slot[k++] = slot;
+    }
+    out.count = k;
+    return k;
+}
+
+template <int N>
+std::uint32_t IndexSetNode<N>::collectIntersecting(const Range& r, ChildRefs& out) const
+{
+    ChildRefs all;
+    for (std::uint32_t i = 0; i < childCount; ++i) all.slot[i] = i;
+    return collectIntersecting(all, childCount, r, out);
+}
+
+template <int N>
+IndexSetNode<N>* IndexSetNode<N>::insertInto(ChildRefs& list, const Range& r, bool delegate)
+{
+    if (list.count == 0) return addSeparate(r, &list, delegate);
+    if (list.count == 1) {
+        Set& child = children[list.slot[0]];
+        if (Range* b = Access::box(child)) {
+            if (!b->tryMerge(r)) insertUncovered(list, r);
+            return nullptr;
+        }
+        IndexSetNode& n = Access::node(child);
+        if (delegate) return &n;
+        n.add(r);
+        return nullptr;
+    }
+    insertUncovered(list, r);
+    return nullptr;
+}
+
+template <int N>
+void IndexSetNode<N>::insertUncovered(ChildRefs& list, const Range& r)
+{
+    RangeList<N> pieces(r);
+    for (std::uint32_t e = 0; e < list.count; ++e)
+        if (const Range* b = Access::box(children[list.slot[e]])) pieces.subtract(*b);
+    if (pieces.size() == 1 && pieces[0] == r) {
+        // No child met was a box: the last of them gives up its leaves here
+        // and takes no further part.
+        Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces);
+        --list.count;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Range piece = pieces[i];
+        ChildRefs met;
+        met.outer = &list;
+        collectIntersecting(list, list.count, piece, met);
+        insertInto(met, piece, false);
+    }
+}
+
+template <int N>
+IndexSetNode<N>* IndexSetNode<N>::addSeparate(const Range& r, ChildRefs* refs, bool delegate)
+{
+    typedef IndexSetCost<N> C;
+    std::uint32_t best = C::none;
+    std::uint32_t bestSlot = 0;
+    for (std::uint32_t i = 0; i < childCount; ++i) {
+        const std::uint32_t c = childCost(children[i], r);
+        if (c < best) {
+            best = c;
+            bestSlot = i;
+        }
+    }
+    if ((childCount == 0 || best >= C::T) && childCount < 4) {
+        Access::setBox(children[childCount++], r);
+        return nullptr;
+    }
+    Set& nearest = children[bestSlot];
+    if (!Access::box(nearest)) {
+        IndexSetNode& n = Access::node(nearest);
+        if (delegate) return &n;
+        n.add(r);
+        return nullptr;
+    }
+    Range& x = *Access::box(nearest);
+    if (x.tryMerge(r)) return nullptr;
+    if (childCount < 4) {
+        Access::setBox(children[childCount++], r);
+        return nullptr;
+    }
+    if (mergeCheapestPair(best, refs)) {
+        Access::setBox(children[childCount++], r);
+        return nullptr;
+    }
+    const Range old = x;
+    Access::setNode(children[bestSlot], IndexSetNode(old, r));
+    return nullptr;
+}
+
+template <int N>
+bool IndexSetNode<N>::mergeCheapestPair(std::uint32_t threshold, ChildRefs* refs)
+{
+    std::uint32_t best = IndexSetCost<N>::none;
+    std::uint32_t bi = 0, bj = 0;
+    for (std::uint32_t i = 0; i < childCount; ++i) {
+        for (std::uint32_t j = i + 1; j < childCount; ++j) {
+            const std::uint32_t c = pairCost(children[i], children[j]);
+            if (c < best) {
+                best = c;
+                bi = i;
+                bj = j;
+            }
+        }
+    }
+    if (!(best < threshold)) return false;
+    mergeChildren(bi, bj, refs);
+    return true;
+}
+
+template <int N>
+void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs* refs)
+{
+    Set& ci = children[i];
+    Set& cj = children[j];
+    std::uint32_t freed = j;
+    std::uint32_t kept = i;
+    if (Access::isNode(ci)) {
+        IndexSetNode& target = Access::node(ci);
+        if (Access::isNode(cj)) {
+            AddToNodeVisitor<N> visitor{&target};
+            forEachChild(visitor, Access::node(cj));
+        } else {
+            target.add(*Access::box(cj));
+        }
+    } else if (Access::isNode(cj)) {
+        Access::node(cj).add(*Access::box(ci));
+        freed = i;
+        kept = j;
+    } else {
+        Range merged = *Access::box(ci);
+        if (merged.tryMerge(*Access::box(cj))) {
+            Access::setBox(ci, merged);
+        } else {
+            const Range a = *Access::box(ci);
+            const Range b = *Access::box(cj);
+            Access::setNode(ci, IndexSetNode(a, b));
+        }
+    }
+
+    --childCount;
+    const std::uint32_t last = childCount;
+    if (freed < last) {
+        // The last child moves into the freed slot; the last slot is spare
+        // from now on and is cleared, so that it keeps no merged-away tree.
+        Access::swap(children[freed], children[last]);
+    }
+    Access::setBox(children[last], Range());
+
+    // Every list of children met in this node follows the moves: the freed
+    // child's leaves now live in the kept one, and the last child lives in
+    // the freed slot.
+    for (ChildRefs* list = refs; list; list = list->outer) {
+        std::uint32_t k = 0;
+        for (std::uint32_t e = 0; e < list->count; ++e) {
+            std::uint32_t s = list->slot[e];
+            if (s == freed) s = kept;
+            if (s == last && freed < last) s = freed;
+            bool seen = false;
+            for (std::uint32_t f = 0; f < k; ++f) seen = seen || list->slot[f] == s;
+            if (!seen) list->slot[k++] = s;
+        }
+        list->count = k;
+    }
+}
+
+#define ZEL_INDEX_SET_NODE(N)                                                              \
+    template std::int64_t pointCount<N>(const OpenEndedRange<N, int>&);                    \
+    template struct IndexSetAccess<N>;                                                     \
+    template std::uint32_t childCost<N>(const IndexSet<N, int>&, const OpenEndedRange<N, int>&); \
+    template std::uint32_t pairCost<N>(const IndexSet<N, int>&, const IndexSet<N, int>&);  \
+    template class IndexSetNode<N>;
+
+ZEL_INDEX_SET_NODE(1)
+ZEL_INDEX_SET_NODE(2)
+ZEL_INDEX_SET_NODE(3)
+ZEL_INDEX_SET_NODE(4)
+
+#undef ZEL_INDEX_SET_NODE
+
+}}}

@@ -1,0 +1,235 @@
+#ifndef ZEL_FOUNDATION_INDEXSET_INDEX_SET_NODE_H
+#define ZEL_FOUNDATION_INDEXSET_INDEX_SET_NODE_H
+
+#include "zel/foundation/indexset/index_set.h"
+#include "zel/foundation/indexset/range_list.h"
+
+#include <boost/variant/get.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Kova { namespace Tirsel { namespace Zel {
+
+// Number of points of a box in 64 bits: 0 for an empty or inverted box, the
+// exact product of the axis lengths otherwise (a one-axis box may hold up to
+// 2^32 - 1 points), saturating at the largest 64-bit count.
+template <int N>
+std::int64_t pointCount(const OpenEndedRange<N, int>& r);
+
+// Sum of two point counts, saturating like pointCount.
+std::int64_t addCounts(std::int64_t a, std::int64_t b);
+
+// The internal view of an index set: which alternative it holds, and the
+// moves between them that never copy a tree. Moving a node between two slots
+// that both hold nodes exchanges the node pointers only.
+template <int N>
+struct IndexSetAccess
+{
+    typedef IndexSet<N, int> Set;
+    typedef IndexSetNode<N> Node;
+    typedef OpenEndedRange<N, int> Range;
+
+    static bool isNode(const Set& s) { return s.m_data.which() == 1; }
+    static const Range* box(const Set& s) { return boost::get<Range>(&s.m_data); }
+    static Range* box(Set& s) { return boost::get<Range>(&s.m_data); }
+    // Throws boost::bad_get when s holds a box.
+    static const Node& node(const Set& s) { return boost::get<Node>(s.m_data); }
+    static Node& node(Set& s) { return boost::get<Node>(s.m_data); }
+
+    // The bounds of a slot: the box itself, or the node's bounds.
+    static const Range& boundsOf(const Set& s);
+
+    // s becomes the box r; a tree it held is released.
+    static void setBox(Set& s, const Range& r) { s.m_data = r; }
+    // s becomes a fresh empty node, which is returned.
+    static Node& makeNode(Set& s);
+    // s takes the content of n, which is left empty.
+    static void setNode(Set& s, Node&& n);
+    // Exchanges the contents of a and b without copying any tree.
+    static void swap(Set& a, Set& b);
+};
+
+// Fixed-size stack for the walks over a tree: the first entries live inline,
+// deeper ones spill into a vector, so that shallow walks allocate nothing and
+// deep ones do not recurse.
+template <typename T, std::size_t Inline = 48>
+class WalkStack
+{
+public:
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+
+    void push(const T& v)
+    {
+        if (m_size < Inline)
+            m_inline[m_size] = v;
+        else
+            m_spill.push_back(v);
+        ++m_size;
+    }
+
+    T& top() { return m_size <= Inline ? m_inline[m_size - 1] : m_spill.back(); }
+
+    void pop()
+    {
+        if (m_size > Inline) m_spill.pop_back();
+        --m_size;
+    }
+
+private:
+    T m_inline[Inline];
+    std::vector<T> m_spill;
+    std::size_t m_size = 0;
+};
+
+// The children of one node that a box meets, by slot number. The slot numbers
+// follow the moves that merging two children of that node makes (see
+// IndexSetNode::mergeChildren), through every list of the same node that is
+// active on the call stack, linked by outer.
+struct ChildRefs
+{
+    std::uint32_t slot[4];
+    std::uint32_t count = 0;
+    ChildRefs* outer = nullptr;
+};
+
+// Cost constants of the placement metric (unsigned 32-bit): A is the penalty
+// of an axis on which two boxes lie apart, B that of an axis on which they
+// differ but touch or overlap, H = B/2 the offset of the distance term and T
+// the threshold above which a box is kept apart from every child.
+template <int N>
+struct IndexSetCost
+{
+    static const std::uint32_t A = static_cast<std::uint32_t>(0xFFFFFFFFull / (N + 1));
+    static const std::uint32_t B = static_cast<std::uint32_t>(0x7FFFFFFFull / (N * (N + 1) / 2));
+    static const std::uint32_t H = B / 2;
+    static const std::uint32_t T = 2 * A;
+    static const std::uint32_t none = 0xFFFFFFFFu;
+};
+
+// How near r lies to a child (its bounds); smaller is nearer.
+template <int N>
+std::uint32_t childCost(const IndexSet<N, int>& child, const OpenEndedRange<N, int>& r);
+
+// childCost of a against the bounds of b; symmetric.
+template <int N>
+std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b);
+
+// A heap node of an index set tree. Slots 0 to childCount - 1 are the
+// children (boxes or nodes); the spare slots behind them keep whatever they
+// last held and are never read as part of the set.
+//
+// Trees are not rebalanced, so sorted input builds very deep ones; copying,
+// destroying and refreshing counts walk the tree with explicit stacks and
+// never recurse to its depth.
+template <int N>
+class IndexSetNode
+{
+public:
+    typedef IndexSet<N, int> Set;
+    typedef OpenEndedRange<N, int> Range;
+    typedef FixedVector<N, int> Point;
+    typedef IndexSetAccess<N> Access;
+
+    Range bounds;
+    Set children[4];
+    std::uint32_t childCount;
+    bool blockStructured;
+    Range cellRegion;
+    // Points below the node, or negative when stale.
+    mutable std::int64_t cachedSize;
+
+    // The empty node: no children, bounds [0,0), a valid count of 0.
+    IndexSetNode();
+    // A node holding the one box b (count stale).
+    explicit IndexSetNode(const Range& b);
+    // A node holding the boxes a and b, in this order (count stale).
+    IndexSetNode(const Range& a, const Range& b);
+    IndexSetNode(const IndexSetNode& other);
+    // Takes other's tree; other is left with empty slots.
+    IndexSetNode(IndexSetNode&& other);
+    IndexSetNode& operator=(const IndexSetNode& other);
+    IndexSetNode& operator=(IndexSetNode&& other);
+    ~IndexSetNode();
+
+    // cachedSize, refreshed first when stale.
+    std::int64_t size() const;
+    void recomputeSize() const;
+
+    // The leaf box below this node that holds p, or null. The caller has
+    // tested this node's bounds.
+    const Range* findLeaf(const Point& p) const;
+    // Whether some leaf box below this node meets r.
+    bool intersectsLeaf(const Range& r) const;
+    // Appends every leaf box below this node, depth first in slot order.
+    void collectLeaves(RangeList<N>& out) const;
+    // Subtracts every leaf box below this node from list.
+    void subtractFrom(RangeList<N>& list) const;
+
+    // Adds r below this node.
+    void add(const Range& r);
+    // The plain-node add: cuts r by the children it meets and places the
+    // pieces; widens bounds and marks the count stale.
+    void addToChildren(const Range& r);
+
+    // The children whose bounds meet r: of the list in (count entries, in
+    // order) or of all children, written to out (which may be in).
+    std::uint32_t collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r,
+                                      ChildRefs& out) const;
+    std::uint32_t collectIntersecting(const Range& r, ChildRefs& out) const;
+
+    // Merges the nearest pair of children if they are nearer than threshold.
+    bool mergeCheapestPair(std::uint32_t threshold, ChildRefs* refs = nullptr);
+    // Merges child j into child i (or i into j) and frees one slot.
+    void mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs* refs = nullptr);
+
+    // Applies visitor to every leaf box below node, depth first in slot order.
+    template <typename Visitor>
+    static void forEachChild(Visitor& visitor, const IndexSetNode& node);
+
+private:
+    IndexSetNode* addStep(const Range& r);
+    IndexSetNode* insertInto(ChildRefs& list, const Range& r, bool delegate);
+    void insertUncovered(ChildRefs& list, const Range& r);
+    IndexSetNode* addSeparate(const Range& r, ChildRefs* refs, bool delegate);
+    bool hasNodeSlot() const;
+    void releaseDeepSlots() noexcept;
+    static void copyTree(IndexSetNode& dst, const IndexSetNode& src);
+    void copyFields(const IndexSetNode& src);
+    void swapWith(IndexSetNode& other);
+};
+
+// Hands every box it is given to the target node's add.
+template <int N>
+struct AddToNodeVisitor
+{
+    IndexSetNode<N>* target;
+    void operator()(const OpenEndedRange<N, int>& box) const { target->add(box); }
+};
+
+template <int N>
+template <typename Visitor>
+void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
+{
+    struct Entry { const IndexSetNode* node; std::uint32_t next; };
+    WalkStack<Entry> stack;
+    stack.push(Entry{&node, 0});
+    while (!stack.empty()) {
+        Entry& top = stack.top();
+        if (top.next >= top.node->childCount) {
+            stack.pop();
+            continue;
+        }
+        const Set& child = top.node->children[top.next++];
+        if (const Range* b = Access::box(child))
+            visitor(*b);
+        else
+            stack.push(Entry{&Access::node(child), 0});
+    }
+}
+
+}}}
+
+#endif

@@ -1,0 +1,94 @@
+#ifndef ZEL_FOUNDATION_INDEXSET_RANGE_LIST_H
+#define ZEL_FOUNDATION_INDEXSET_RANGE_LIST_H
+
+#include "zel/foundation/geometry/open_ended_range.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace Kova { namespace Tirsel { namespace Zel {
+
+// Ordered work list of boxes. The index-set operations cut, test and insert
+// disjoint pieces through it; the order of the elements decides the order in
+// which those pieces are handled. Elements are appended at the end and only
+// ever removed from the end, so cutting runs in place without shifting.
+template <int N>
+class RangeList
+{
+public:
+    typedef OpenEndedRange<N, int> Range;
+
+    RangeList() {}
+
+    // The list of box, or the empty list when box is empty.
+    explicit RangeList(const Range& box)
+    {
+        if (!box.isEmpty()) m_items.push_back(box);
+    }
+
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+
+    const Range& operator[](std::size_t i) const { return m_items[i]; }
+    Range& operator[](std::size_t i) { return m_items[i]; }
+
+    void append(const Range& box) { m_items.push_back(box); }
+    void removeLast() { m_items.pop_back(); }
+
+    // Removes the points of b from every element. An element that b cuts is
+    // replaced by the slabs that remain of it: the last slab found takes the
+    // element's place, the others are appended in the order found (axis 0
+    // before axis 1, low side before high side). An element inside b is
+    // overwritten by the last element of the list.
+    void subtract(const Range& b)
+    {
+        std::size_t n = m_items.size();
+        std::size_t i = 0;
+        while (i < n) {
+            Range e = m_items[i];
+            if (!b.intersects(e)) {
+                ++i;
+                continue;
+            }
+            bool pending = false;
+            Range slab;
+            for (int d = 0; d < N; ++d) {
+                if (e.begin[d] < b.begin[d]) {
+                    if (pending) m_items.push_back(slab);
+                    slab = e;
+                    slab.end[d] = b.begin[d];
+                    pending = true;
+                    e.begin[d] = b.begin[d];
+                }
+                if (e.end[d] > b.end[d]) {
+                    if (pending) m_items.push_back(slab);
+                    slab = e;
+                    slab.begin[d] = b.end[d];
+                    pending = true;
+                    e.end[d] = b.end[d];
+                }
+            }
+            if (pending) {
+                m_items[i] = slab;
+                ++i;
+                continue;
+            }
+            // e lies inside b: the last element takes its place. When nothing
+            // has been appended yet that element still has to be examined.
+            m_items[i] = m_items.back();
+            const bool unexamined = m_items.size() == n;
+            m_items.pop_back();
+            if (unexamined)
+                --n;
+            else
+                ++i;
+        }
+    }
+
+private:
+    std::vector<Range> m_items;
+};
+
+}}}
+
+#endif
