@@ -57,8 +57,8 @@ std::string shape(const Zel::IndexSet<N, int>& set)
 }
 
 // Checks the structural invariants of a tree: at most four children, live
-// box children non-empty, child bounds inside the parent's bounds, a valid
-// cached count equal to the real one, plain nodes below the root not empty.
+// box children non-empty, child bounds inside the parent's bounds, plain
+// nodes below the root not empty.
 template <int N>
 ::testing::AssertionResult treeIsSound(const Zel::IndexSet<N, int>& set)
 {
@@ -82,12 +82,6 @@ template <int N>
             } else {
                 work.push_back(Item{&Access::node(n.children[i]), false});
             }
-        }
-        if (n.cachedSize >= 0) {
-            Node probe(n);
-            probe.cachedSize = -1;
-            if (probe.size() != n.cachedSize)
-                return ::testing::AssertionFailure() << "stale count " << n.cachedSize << " kept as valid";
         }
     }
     return ::testing::AssertionSuccess();

@@ -102,11 +102,11 @@ struct ChildRefs
 template <int N>
 struct IndexSetCost
 {
-    static const std::uint32_t A = static_cast<std::uint32_t>(0xFFFFFFFFull / (N + 1));
-    static const std::uint32_t B = static_cast<std::uint32_t>(0x7FFFFFFFull / (N * (N + 1) / 2));
-    static const std::uint32_t H = B / 2;
-    static const std::uint32_t T = 2 * A;
-    static const std::uint32_t none = 0xFFFFFFFFu;
+    static constexpr std::uint32_t A = static_cast<std::uint32_t>(0xFFFFFFFFull / (N + 1));
+    static constexpr std::uint32_t B = static_cast<std::uint32_t>(0x7FFFFFFFull / (N * (N + 1) / 2));
+    static constexpr std::uint32_t H = B / 2;
+    static constexpr std::uint32_t T = 2 * A;
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
 };
 
 // How near r lies to a child (its bounds); smaller is nearer.
