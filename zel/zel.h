@@ -6,8 +6,13 @@
 #include "zel/export.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
+#include "zel/bulkview/buffer_accessor_filter.h"
 #include "zel/bulkview/buffer_handle.h"
+#include "zel/bulkview/filters/subset_extent_filter.h"
+#include "zel/bulkview/filters/subset_filter.h"
+#include "zel/bulkview/filters/subset_range_filter.h"
 #include "zel/bulkview/i_buffer_accessor.h"
+#include "zel/bulkview/stateful_buffer_accessor_filter.h"
 #include "zel/bulkview/typed_2d_view.h"
 #include "zel/bulkview/typed_3d_view.h"
 #include "zel/bulkview/typed_view_base.h"
