@@ -11,6 +11,7 @@
 #include "zel/bulkview/filters/subset_extent_filter.h"
 #include "zel/bulkview/filters/subset_filter.h"
 #include "zel/bulkview/filters/subset_range_filter.h"
+#include "zel/bulkview/filters/value_convert_filter.h"
 #include "zel/bulkview/i_buffer_accessor.h"
 #include "zel/bulkview/stateful_buffer_accessor_filter.h"
 #include "zel/bulkview/typed_2d_view.h"
