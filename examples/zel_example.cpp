@@ -2,6 +2,7 @@
 #include "zel/zel.h"
 
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -64,11 +65,38 @@ void showExceptions()
     }
 }
 
+void showTypedView()
+{
+    std::cout << "Typed view over an array in memory\n";
+    // A 4 x 3 array of floats, axis 0 contiguous, in lazily allocated shared
+    // storage: nothing is allocated before the first write.
+    const Zel::SharedArray<2> samples(
+        Zel::ArrayConstRef<2>(vec2(0, 0), vec2(4, 3), vec2(1, 4), nullptr, 0, typeid(float), 32),
+        Zel::SharedBuffer(new Zel::SharedBuffer::BasicArrayOwner(4 * 3 * sizeof(float))));
+    namespace BulkView = Zel::BulkView;
+    BulkView::Typed2dRwView<float> view(std::make_unique<BulkView::Accessors::MemoryAccessor>(samples));
+    std::cout << "  size " << view.size(0) << " x " << view.size(1) << ", before any write (1,1) reads "
+              << view.get(1, 1) << "\n";
+    for (int j = 0; j < view.size(1); ++j)
+        for (int i = 0; i < view.size(0); ++i)
+            view.set(i, j, static_cast<float>(10 * j + i));
+    std::cout << "  after writing 10 j + i:";
+    for (int i = 0; i < view.size(0); ++i)
+        std::cout << " " << view(i, 2);
+    std::cout << " along j = 2\n";
+    try {
+        view.get(-1, 0);
+    } catch (const BulkView::ViewBoundsException& e) {
+        std::cout << "  " << e.what() << "\n";
+    }
+}
+
 }
 
 int main()
 {
     showBoxes();
     showExceptions();
+    showTypedView();
     return 0;
 }

@@ -51,12 +51,12 @@ void Typed3dRoView<T, Traits>::prototypeGetKTrace(int i, int j, int k, T* out, i
     while (n > 0) {
         const T* p = &get(i, j, k);
         const int chunk = heldRun(k, n);
-        const int stride = this->heldStride(2);
+        const std::ptrdiff_t stride = this->heldStride(2);
         if (stride == 1) {
             std::memcpy(out, p, static_cast<std::size_t>(chunk) * sizeof(T));
         } else {
             for (int c = 0; c < chunk; ++c)
-                out[c] = p[static_cast<std::ptrdiff_t>(c) * stride];
+                out[c] = p[c * stride];
         }
         k += chunk;
         n -= chunk;
@@ -70,9 +70,9 @@ void Typed3dRoView<T, Traits>::prototypeGetFloatKTrace(int i, int j, int k, T* o
     while (n > 0) {
         const T* p = &get(i, j, k);
         const int chunk = heldRun(k, n);
-        const int stride = this->heldStride(2);
+        const std::ptrdiff_t stride = this->heldStride(2);
         for (int c = 0; c < chunk; ++c)
-            out[c] = p[static_cast<std::ptrdiff_t>(c) * stride];
+            out[c] = p[c * stride];
         k += chunk;
         n -= chunk;
         out += chunk;

@@ -39,12 +39,20 @@ OpenEndedRange<4, int> viewBox(const FixedVector<N, int>& begin, const FixedVect
 
 template <int N, class T, class Traits>
 TypedViewBase<N, T, Traits>::TypedViewBase()
-    : readBase_(nullptr), writeBase_(nullptr), originOffset_(0), size_(0), fastExtent0_(0)
+    : readBase_(nullptr),
+      writeBase_(nullptr),
+      originOffset_(0),
+      size_(0),
+      fastExtent0_(0),
+      writeExtent0_(0),
+      readRow_(nullptr),
+      writeRow_(nullptr)
 {
     for (int d = 0; d < N; ++d) {
         fastBegin_[d] = 0;
         fastExtent_[d] = 0;
         fastStride_[d] = 0;
+        row_[d] = 0;
     }
 }
 
@@ -100,6 +108,7 @@ template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::emptyFastBox() const
 {
     fastExtent0_.store(0, std::memory_order_seq_cst);
+    writeExtent0_.store(0, std::memory_order_seq_cst);
 }
 
 template <int N, class T, class Traits>
@@ -115,11 +124,14 @@ void TypedViewBase<N, T, Traits>::updateRedundant()
     releaseHandle();
     readBase_ = nullptr;
     writeBase_ = nullptr;
+    readRow_ = nullptr;
+    writeRow_ = nullptr;
     originOffset_ = 0;
     for (int d = 0; d < N; ++d) {
         fastBegin_[d] = 0;
         fastExtent_[d] = 0;
         fastStride_[d] = 0;
+        row_[d] = 0;
         size_[d] = 0;
     }
     if (IBufferAccessor* a = accessorPtr()) {
@@ -140,15 +152,68 @@ bool TypedViewBase<N, T, Traits>::indexWithinBounds(const FixedVector<N, int>& i
 }
 
 template <int N, class T, class Traits>
-void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite) const
+bool TypedViewBase<N, T, Traits>::inHeldBox(const FixedVector<N, int>& x) const
+{
+    bool in = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0])
+              < fastExtent0_.load(std::memory_order_relaxed);
+    for (int d = 1; d < N; ++d)
+        in = in && static_cast<unsigned>(x[d]) - static_cast<unsigned>(fastBegin_[d]) < fastExtent_[d];
+    return in;
+}
+
+template <int N, class T, class Traits>
+std::ptrdiff_t TypedViewBase<N, T, Traits>::elementOffset(const FixedVector<N, int>& x) const
+{
+    std::ptrdiff_t off = originOffset_;
+    for (int d = 0; d < N; ++d)
+        off += fastStride_[d] * x[d];
+    return off;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::selectRow(const FixedVector<N, int>& x) const
+{
+    FixedVector<N, int> first = x;
+    first[0] = fastBegin_[0];
+    const std::ptrdiff_t off = elementOffset(first);
+    for (int d = 1; d < N; ++d)
+        row_[d] = x[d];
+    readRow_ = readBase_ + off;
+    writeRow_ = writeBase_ != nullptr ? writeBase_ + off : nullptr;
+}
+
+template <int N, class T, class Traits>
+const T& TypedViewBase<N, T, Traits>::readMiss(const FixedVector<N, int>& x) const
+{
+    if (!inHeldBox(x))
+        getReadBuffer(x);
+    if (inHeldBox(x))
+        selectRow(x);
+    return readBase_[elementOffset(x)];
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::writeMiss(const FixedVector<N, int>& x, T value)
+{
+    if (writeBase_ == nullptr || !inHeldBox(x))
+        getWriteBuffer(x);
+    if (inHeldBox(x))
+        selectRow(x);
+    writeBase_[elementOffset(x)] = value;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite, const FixedVector<N, int>& i) const
 {
     const BufferHandle::ArrayInfo info = handle_.loadInfo();
     unsigned extent[N];
+    bool holdsIndex = true;
     for (int d = 0; d < N; ++d) {
         fastBegin_[d] = info.begin[d];
         extent[d] = info.begin[d] < info.end[d]
                         ? static_cast<unsigned>(info.end[d]) - static_cast<unsigned>(info.begin[d])
                         : 0u;
+        holdsIndex = holdsIndex && static_cast<unsigned>(i[d]) - static_cast<unsigned>(info.begin[d]) < extent[d];
     }
     if (buffer == nullptr) {
         // A box without data: every index of it reads the null value; writes
@@ -172,9 +237,16 @@ void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite) const
     }
     for (int d = 1; d < N; ++d)
         fastExtent_[d] = extent[d];
-    // Published last: a call-back that empties the box after this store
-    // wins, and one that came before it is seen by stillHolds.
+    if (!holdsIndex) {
+        // An accessor that broke its contract: no fast path into this box.
+        return;
+    }
+    selectRow(i);
+    // Published last: a call-back that empties the box after these stores
+    // wins, and one that came before them is seen by stillHolds.
     fastExtent0_.store(extent[0], std::memory_order_seq_cst);
+    writeExtent0_
+        .store(writeBase_ != nullptr ? extent[0] : 0u, std::memory_order_seq_cst);
 }
 
 template <int N, class T, class Traits>
@@ -193,7 +265,7 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
         emptyFastBox();
         a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
         void* buffer = handle_.buffer();
-        adopt(buffer, false);
+        adopt(buffer, false, i);
         if (stillHolds(buffer))
             return;
         releaseHandle();
@@ -219,7 +291,7 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
             a.getBuffer(padded(i), ZelEnums::ACCESS_READ_WRITE, handle_);
             buffer = handle_.buffer();
         }
-        adopt(buffer, true);
+        adopt(buffer, true, i);
         if (stillHolds(buffer))
             return;
         releaseHandle();
@@ -322,7 +394,7 @@ std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i, int j, int k, int l) c
     const int x[4] = {i, j, k, l};
     std::ptrdiff_t off = originOffset_;
     for (int d = 0; d < N; ++d)
-        off += static_cast<std::ptrdiff_t>(fastStride_[d]) * x[d];
+        off += fastStride_[d] * x[d];
     // Axes beyond the view's use the handle's strides.
     const BufferHandle::ArrayInfo info = handle_.loadInfo();
     for (int d = N; d < 4; ++d)

@@ -60,12 +60,19 @@ public:
 // Handle, fast paths, fetch loops, call-backs and hints of the typed views
 // with N axes and sample type T.
 //
-// The fast path serves an index inside the held buffer with N compares and
-// one multiply-add per axis: no lock, no virtual call. It tests a copy of the
-// held box that the view keeps next to the handle. The extent of axis 0 of
-// that copy is atomic: call-backs from an accessor's thread set it to 0 to
-// empty the box, which the reader sees at the cost of a plain load. Every
-// other field of the fast path is written by the reader's thread only.
+// The fast paths serve an index inside the held buffer without a lock or a
+// virtual call. They keep the row of the last index: its indices on the axes
+// after the first and a pointer to its first sample in the held buffer. An
+// access in that row and inside the held box along axis 0 costs a few
+// compares and one multiply-add; any other index goes through the
+// out-of-line readMiss or writeMiss, which move to another row of the held
+// box or fetch a new buffer.
+//
+// The extent of the held box along axis 0 is atomic (one for reads, one for
+// writes, which is 0 while the buffer may not be written): call-backs from an
+// accessor's thread set it to 0 to empty the box, which the reader sees at
+// the cost of a plain load. Every other field of the fast paths is written by
+// the reader's thread only.
 template <int N, class T, class Traits>
 class ZEL_API TypedViewBase : public ViewBase
 {
@@ -109,9 +116,11 @@ protected:
     std::ptrdiff_t offset(const FixedVector<3, int>& x) const;
     std::ptrdiff_t offset(const FixedVector<4, int>& x) const;
 
-    // The fetch loops, called on a miss of the fast path.
-    void getReadBuffer(const FixedVector<N, int>& i) const;
-    void getWriteBuffer(const FixedVector<N, int>& i);
+    // The fetch loops, called on a miss of the fast path. Marked cold so that
+    // the compiler keeps a caller's loop state in registers across the rare
+    // call instead of in memory.
+    [[gnu::cold]] void getReadBuffer(const FixedVector<N, int>& i) const;
+    [[gnu::cold]] void getWriteBuffer(const FixedVector<N, int>& i);
 
     // Client call-backs.
     void accessorUpdated() override;
@@ -122,17 +131,20 @@ protected:
     template <class V>
     const T& fastGet(const V& x) const
     {
-        if (__builtin_expect(!hits(x), 0))
-            getReadBuffer(toVector(x));
-        return readBase_[elementOffset(x)];
+        const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0]);
+        if (__builtin_expect(inRow(x) && along < fastExtent0_.load(std::memory_order_relaxed), 1))
+            return readRow_[static_cast<std::ptrdiff_t>(along) * fastStride_[0]];
+        return readMiss(toVector(x));
     }
 
     template <class V>
     void fastSet(const V& x, const T& value)
     {
-        if (__builtin_expect(writeBase_ == nullptr || !hits(x), 0))
-            getWriteBuffer(toVector(x));
-        writeBase_[elementOffset(x)] = value;
+        const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0]);
+        if (__builtin_expect(inRow(x) && along < writeExtent0_.load(std::memory_order_relaxed), 1))
+            writeRow_[static_cast<std::ptrdiff_t>(along) * fastStride_[0]] = value;
+        else
+            writeMiss(toVector(x), value);
     }
 
     // The box of the held buffer along axis d as the fast path sees it.
@@ -142,29 +154,25 @@ protected:
         return static_cast<long long>(fastBegin_[d])
                + (d == 0 ? fastExtent0_.load(std::memory_order_relaxed) : fastExtent_[d]);
     }
-    int heldStride(int d) const { return fastStride_[d]; }
+    std::ptrdiff_t heldStride(int d) const { return fastStride_[d]; }
 
 private:
     template <class V>
-    bool hits(const V& x) const
+    bool inRow(const V& x) const
     {
-        // begin <= x < end per axis, as one unsigned compare against the
-        // extent; the compares are combined so that a hit takes one branch.
-        bool in = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0])
-                  < fastExtent0_.load(std::memory_order_relaxed);
+        bool in = true;
         for (int d = 1; d < N; ++d)
-            in &= static_cast<unsigned>(x[d]) - static_cast<unsigned>(fastBegin_[d]) < fastExtent_[d];
+            in = in && x[d] == row_[d];
         return in;
     }
 
-    template <class V>
-    std::ptrdiff_t elementOffset(const V& x) const
-    {
-        std::ptrdiff_t off = originOffset_;
-        for (int d = 0; d < N; ++d)
-            off += static_cast<std::ptrdiff_t>(fastStride_[d]) * x[d];
-        return off;
-    }
+    // The index lies in the held box (begin <= x < end on every axis).
+    bool inHeldBox(const FixedVector<N, int>& x) const;
+    std::ptrdiff_t elementOffset(const FixedVector<N, int>& x) const;
+    // Makes the row of x, which lies in the held box, the fast paths' row.
+    void selectRow(const FixedVector<N, int>& x) const;
+    [[gnu::cold]] const T& readMiss(const FixedVector<N, int>& x) const;
+    [[gnu::cold]] void writeMiss(const FixedVector<N, int>& x, T value);
 
     static const FixedVector<N, int>& toVector(const FixedVector<N, int>& x) { return x; }
     static FixedVector<N, int> toVector(const int (&x)[N])
@@ -178,9 +186,9 @@ private:
     static const T& nullValue();
 
     bool indexWithinBounds(const FixedVector<N, int>& i) const;
-    // Takes over the buffer the handle now holds; a write buffer when
-    // forWrite is true.
-    void adopt(void* buffer, bool forWrite) const;
+    // Takes over the buffer the handle now holds for index i; a write buffer
+    // when forWrite is true.
+    void adopt(void* buffer, bool forWrite, const FixedVector<N, int>& i) const;
     // The handle still holds buffer and was not invalidated meanwhile.
     bool stillHolds(void* buffer) const;
     void emptyFastBox() const;
@@ -196,10 +204,20 @@ private:
     FixedVector<N, int> size_;
     mutable T nullScratch_;
 
+    // The held box and layout as the fast paths use them: begin and extent
+    // (0 for an empty axis) per axis, the extent of axis 0 in fastExtent0_.
     mutable int fastBegin_[N];
     mutable unsigned fastExtent_[N];
     mutable std::atomic<unsigned> fastExtent0_;
-    mutable int fastStride_[N];
+    // The same for writes: 0 while the held buffer may not be written.
+    mutable std::atomic<unsigned> writeExtent0_;
+    mutable std::ptrdiff_t fastStride_[N];
+    // The row: indices on axes 1 to N-1 (row_[0] unused) and its sample at
+    // begin along axis 0, for reading and (null while the held buffer may not
+    // be written) for writing.
+    mutable int row_[N];
+    mutable const T* readRow_;
+    mutable T* writeRow_;
 };
 
 extern template class TypedViewBase<2, float, BoundsCheckViewTraits>;
