@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "support/sample_buffer.h"
+#include "zel/converters/conversion_kernels.h"
 
 namespace Kova::Tirsel::Zel::Testing {
 
@@ -20,9 +21,7 @@ void expectSample(double got, double want, const std::string& where)
         EXPECT_EQ(got, want) << where;
 }
 
-}  // namespace
-
-void expectConverts(const ValueCase& c)
+void expectConvertsOnce(const ValueCase& c)
 {
     ASSERT_EQ(c.in.size(), c.out.size()) << c.name;
     ASSERT_TRUE(c.conv) << c.name;
@@ -69,6 +68,26 @@ void expectConverts(const ValueCase& c)
                          c.name + " convertStrided at " + std::to_string(j));
         }
     }
+}
+
+}
+
+// Every kind of vector block the processor has.
+void expectConverts(const ValueCase& c)
+{
+    using Converters::Kernels::Blocks;
+    Blocks& active = Converters::Kernels::activeBlocks();
+    const Blocks saved = active;
+    for (Blocks blocks : {Blocks::Sse2, Blocks::Avx2, Blocks::Avx512}) {
+        if (blocks > Converters::Kernels::bestBlocks())
+            continue;
+        active = blocks;
+        SCOPED_TRACE(blocks == Blocks::Sse2   ? "SSE2 blocks"
+                     : blocks == Blocks::Avx2 ? "AVX2 blocks"
+                                              : "AVX-512 blocks");
+        expectConvertsOnce(c);
+    }
+    active = saved;
 }
 
 void expectNothingForEmptyCounts(const IValueConverter& conv)

@@ -17,6 +17,7 @@
 // out-of-range float conversions undefined while the rules define them.
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,13 @@ struct Affine
 
 // ------------------------------------------------------------ 16-lane blocks
 
+// A block of 16 elements is four SSE2 registers or two AVX2 registers. The
+// loops over the registers must unroll completely so that they stay
+// registers.
+#define ZEL_LANES _Pragma("GCC unroll 4")
+
+namespace Sse2 {
+
 struct Ints16
 {
     __m128i v[4];
@@ -117,8 +125,8 @@ inline Ints16 loadInts(const S* p)
         r.v[3] = _mm_srai_epi32(_mm_unpackhi_epi16(b, b), 16);
     } else {
         static_assert(std::is_same_v<S, int>);
-        for (int k = 0; k < 4; ++k)
-            r.v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+        ZEL_LANES for (int k = 0; k < 4; ++k) r.v[k] =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
     }
     return r;
 }
@@ -126,24 +134,21 @@ inline Ints16 loadInts(const S* p)
 inline Floats16 loadFloats(const float* p)
 {
     Floats16 r;
-    for (int k = 0; k < 4; ++k)
-        r.v[k] = _mm_loadu_ps(p + 4 * k);
+    ZEL_LANES for (int k = 0; k < 4; ++k) r.v[k] = _mm_loadu_ps(p + 4 * k);
     return r;
 }
 
 inline Floats16 toFloats(const Ints16& x)
 {
     Floats16 r;
-    for (int k = 0; k < 4; ++k)
-        r.v[k] = _mm_cvtepi32_ps(x.v[k]);
+    ZEL_LANES for (int k = 0; k < 4; ++k) r.v[k] = _mm_cvtepi32_ps(x.v[k]);
     return r;
 }
 
 inline Ints16 toInts(const Floats16& x)
 {
     Ints16 r;
-    for (int k = 0; k < 4; ++k)
-        r.v[k] = _mm_cvtps_epi32(x.v[k]);
+    ZEL_LANES for (int k = 0; k < 4; ++k) r.v[k] = _mm_cvtps_epi32(x.v[k]);
     return r;
 }
 
@@ -158,8 +163,8 @@ inline Floats16 applyAffine(const Floats16& x, const Affine& a)
 {
     const __m128d s = _mm_set1_pd(a.scale), o = _mm_set1_pd(a.offset);
     Floats16 r;
-    for (int k = 0; k < 4; ++k)
-        r.v[k] = affine4(_mm_cvtps_pd(x.v[k]), _mm_cvtps_pd(_mm_movehl_ps(x.v[k], x.v[k])), s, o);
+    ZEL_LANES for (int k = 0; k < 4; ++k) r.v[k] =
+        affine4(_mm_cvtps_pd(x.v[k]), _mm_cvtps_pd(_mm_movehl_ps(x.v[k], x.v[k])), s, o);
     return r;
 }
 
@@ -167,9 +172,8 @@ inline Floats16 applyAffine(const Ints16& x, const Affine& a)
 {
     const __m128d s = _mm_set1_pd(a.scale), o = _mm_set1_pd(a.offset);
     Floats16 r;
-    for (int k = 0; k < 4; ++k)
-        r.v[k] = affine4(_mm_cvtepi32_pd(x.v[k]),
-                         _mm_cvtepi32_pd(_mm_shuffle_epi32(x.v[k], _MM_SHUFFLE(3, 2, 3, 2))), s, o);
+    ZEL_LANES for (int k = 0; k < 4; ++k) r.v[k] = affine4(
+        _mm_cvtepi32_pd(x.v[k]), _mm_cvtepi32_pd(_mm_shuffle_epi32(x.v[k], _MM_SHUFFLE(3, 2, 3, 2))), s, o);
     return r;
 }
 
@@ -193,7 +197,8 @@ inline void storeInts(D* p, const Ints16& x)
         const __m128i z = _mm_setzero_si128();
         const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
         __m128i w[4];
-        for (int k = 0; k < 4; ++k) {
+        ZEL_LANES for (int k = 0; k < 4; ++k)
+        {
             const __m128i nonNeg = _mm_andnot_si128(_mm_cmpgt_epi32(z, x.v[k]), x.v[k]);
             w[k] = _mm_sub_epi32(nonNeg, bias32);
         }
@@ -202,15 +207,13 @@ inline void storeInts(D* p, const Ints16& x)
                          _mm_xor_si128(_mm_packs_epi32(w[2], w[3]), bias16));
     } else {
         static_assert(std::is_same_v<D, int>);
-        for (int k = 0; k < 4; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), x.v[k]);
+        ZEL_LANES for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), x.v[k]);
     }
 }
 
 inline void storeFloats(float* p, const Floats16& x)
 {
-    for (int k = 0; k < 4; ++k)
-        _mm_storeu_ps(p + 4 * k, x.v[k]);
+    ZEL_LANES for (int k = 0; k < 4; ++k) _mm_storeu_ps(p + 4 * k, x.v[k]);
 }
 
 template <class S>
@@ -222,6 +225,259 @@ inline auto load16(const S* p)
         return loadInts(p);
 }
 
+}
+
+// The same blocks in AVX2, for processors that have it (see activeBlocks).
+#define ZEL_AVX2 __attribute__((target("avx2")))
+
+namespace Avx2 {
+
+struct Ints16
+{
+    __m256i v[2];
+};
+struct Floats16
+{
+    __m256 v[2];
+};
+
+template <class S>
+ZEL_AVX2 inline Ints16 loadInts(const S* p)
+{
+    Ints16 r;
+    if constexpr (std::is_same_v<S, unsigned char> || std::is_same_v<S, char>) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8));
+        if constexpr (std::is_same_v<S, char>) {
+            r.v[0] = _mm256_cvtepi8_epi32(a);
+            r.v[1] = _mm256_cvtepi8_epi32(b);
+        } else {
+            r.v[0] = _mm256_cvtepu8_epi32(a);
+            r.v[1] = _mm256_cvtepu8_epi32(b);
+        }
+    } else if constexpr (std::is_same_v<S, unsigned short> || std::is_same_v<S, short>) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        if constexpr (std::is_same_v<S, short>) {
+            r.v[0] = _mm256_cvtepi16_epi32(a);
+            r.v[1] = _mm256_cvtepi16_epi32(b);
+        } else {
+            r.v[0] = _mm256_cvtepu16_epi32(a);
+            r.v[1] = _mm256_cvtepu16_epi32(b);
+        }
+    } else {
+        static_assert(std::is_same_v<S, int>);
+        r.v[0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        r.v[1] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+    }
+    return r;
+}
+
+ZEL_AVX2 inline Floats16 loadFloats(const float* p)
+{
+    return {{_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}};
+}
+
+ZEL_AVX2 inline Floats16 toFloats(const Ints16& x)
+{
+    return {{_mm256_cvtepi32_ps(x.v[0]), _mm256_cvtepi32_ps(x.v[1])}};
+}
+
+ZEL_AVX2 inline Ints16 toInts(const Floats16& x)
+{
+    return {{_mm256_cvtps_epi32(x.v[0]), _mm256_cvtps_epi32(x.v[1])}};
+}
+
+ZEL_AVX2 inline __m256 affine8(__m256d lo, __m256d hi, __m256d s, __m256d o)
+{
+    lo = _mm256_add_pd(_mm256_mul_pd(lo, s), o);
+    hi = _mm256_add_pd(_mm256_mul_pd(hi, s), o);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
+}
+
+ZEL_AVX2 inline Floats16 applyAffine(const Floats16& x, const Affine& a)
+{
+    const __m256d s = _mm256_set1_pd(a.scale), o = _mm256_set1_pd(a.offset);
+    Floats16 r;
+    ZEL_LANES for (int k = 0; k < 2; ++k) r.v[k] =
+        affine8(_mm256_cvtps_pd(_mm256_castps256_ps128(x.v[k])),
+                _mm256_cvtps_pd(_mm256_extractf128_ps(x.v[k], 1)), s, o);
+    return r;
+}
+
+ZEL_AVX2 inline Floats16 applyAffine(const Ints16& x, const Affine& a)
+{
+    const __m256d s = _mm256_set1_pd(a.scale), o = _mm256_set1_pd(a.offset);
+    Floats16 r;
+    ZEL_LANES for (int k = 0; k < 2; ++k) r.v[k] =
+        affine8(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x.v[k])),
+                _mm256_cvtepi32_pd(_mm256_extracti128_si256(x.v[k], 1)), s, o);
+    return r;
+}
+
+// Stores 16 int lanes saturated to the range of D. The 256-bit packs work
+// within 128-bit halves; a permutation puts the halves back in order.
+template <class D>
+ZEL_AVX2 inline void storeInts(D* p, const Ints16& x)
+{
+    if constexpr (std::is_same_v<D, int>) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x.v[0]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8), x.v[1]);
+    } else {
+        // Signed pack for the signed targets and the 8-bit ones (nested
+        // ranges), unsigned pack (which clamps to 0 to 65535) for unsigned short.
+        const __m256i packed = std::is_same_v<D, unsigned short> ? _mm256_packus_epi32(x.v[0], x.v[1])
+                                                                 : _mm256_packs_epi32(x.v[0], x.v[1]);
+        const __m256i w = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+        if constexpr (std::is_same_v<D, short> || std::is_same_v<D, unsigned short>) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), w);
+        } else {
+            const __m128i lo = _mm256_castsi256_si128(w), hi = _mm256_extracti128_si256(w, 1);
+            const __m128i r = std::is_same_v<D, char> ? _mm_packs_epi16(lo, hi) : _mm_packus_epi16(lo, hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
+        }
+    }
+}
+
+ZEL_AVX2 inline void storeFloats(float* p, const Floats16& x)
+{
+    _mm256_storeu_ps(p, x.v[0]);
+    _mm256_storeu_ps(p + 8, x.v[1]);
+}
+
+template <class S>
+ZEL_AVX2 inline auto load16(const S* p)
+{
+    if constexpr (std::is_same_v<S, float>)
+        return loadFloats(p);
+    else
+        return loadInts(p);
+}
+
+}
+
+// The same blocks in AVX-512 (foundation instructions only): one register
+// holds a block.
+#define ZEL_AVX512 __attribute__((target("avx512f")))
+
+namespace Avx512 {
+
+// All lanes (16 ints or floats, 8 doubles); the masked forms of the moves and
+// conversions state every lane, where the plain forms leave the compiler guessing.
+constexpr __mmask16 all = 0xFFFF;
+constexpr __mmask8 all8 = 0xFF;
+
+struct Ints16
+{
+    __m512i v;
+};
+struct Floats16
+{
+    __m512 v;
+};
+
+template <class S>
+ZEL_AVX512 inline Ints16 loadInts(const S* p)
+{
+    if constexpr (std::is_same_v<S, unsigned char>)
+        return {_mm512_maskz_cvtepu8_epi32(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+    else if constexpr (std::is_same_v<S, char>)
+        return {_mm512_maskz_cvtepi8_epi32(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+    else if constexpr (std::is_same_v<S, unsigned short>)
+        return {_mm512_maskz_cvtepu16_epi32(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))};
+    else if constexpr (std::is_same_v<S, short>)
+        return {_mm512_maskz_cvtepi16_epi32(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))};
+    else {
+        static_assert(std::is_same_v<S, int>);
+        return {_mm512_loadu_si512(p)};
+    }
+}
+
+ZEL_AVX512 inline Floats16 loadFloats(const float* p)
+{
+    return {_mm512_loadu_ps(p)};
+}
+
+ZEL_AVX512 inline Floats16 toFloats(const Ints16& x)
+{
+    return {_mm512_maskz_cvtepi32_ps(all, x.v)};
+}
+
+ZEL_AVX512 inline Ints16 toInts(const Floats16& x)
+{
+    return {_mm512_maskz_cvtps_epi32(all, x.v)};
+}
+
+ZEL_AVX512 inline Floats16 affine16(__m512d lo, __m512d hi, const Affine& a)
+{
+    const __m512d s = _mm512_set1_pd(a.scale), o = _mm512_set1_pd(a.offset);
+    lo = _mm512_add_pd(_mm512_mul_pd(lo, s), o);
+    hi = _mm512_add_pd(_mm512_mul_pd(hi, s), o);
+    const __m512d both = _mm512_maskz_insertf64x4(
+        all8, _mm512_castpd256_pd512(_mm256_castps_pd(_mm512_maskz_cvtpd_ps(all8, lo))),
+        _mm256_castps_pd(_mm512_maskz_cvtpd_ps(all8, hi)), 1);
+    return {_mm512_castpd_ps(both)};
+}
+
+ZEL_AVX512 inline Floats16 applyAffine(const Floats16& x, const Affine& a)
+{
+    const __m256 lo = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(all8, _mm512_castps_pd(x.v), 0));
+    const __m256 hi = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(all8, _mm512_castps_pd(x.v), 1));
+    return affine16(_mm512_maskz_cvtps_pd(all8, lo), _mm512_maskz_cvtps_pd(all8, hi), a);
+}
+
+ZEL_AVX512 inline Floats16 applyAffine(const Ints16& x, const Affine& a)
+{
+    return affine16(_mm512_maskz_cvtepi32_pd(all8, _mm512_maskz_extracti64x4_epi64(all8, x.v, 0)),
+                    _mm512_maskz_cvtepi32_pd(all8, _mm512_maskz_extracti64x4_epi64(all8, x.v, 1)), a);
+}
+
+// Stores 16 int lanes saturated to the range of D; the unsigned narrowings
+// treat their input as unsigned, so negative lanes are set to 0 first.
+template <class D>
+ZEL_AVX512 inline void storeInts(D* p, const Ints16& x)
+{
+    const __m512i nonNeg = _mm512_maskz_max_epi32(all, x.v, _mm512_setzero_si512());
+    if constexpr (std::is_same_v<D, int>)
+        _mm512_storeu_si512(p, x.v);
+    else if constexpr (std::is_same_v<D, short>)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_maskz_cvtsepi32_epi16(all, x.v));
+    else if constexpr (std::is_same_v<D, unsigned short>)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_maskz_cvtusepi32_epi16(all, nonNeg));
+    else if constexpr (std::is_same_v<D, char>)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_maskz_cvtsepi32_epi8(all, x.v));
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_maskz_cvtusepi32_epi8(all, nonNeg));
+}
+
+ZEL_AVX512 inline void storeFloats(float* p, const Floats16& x)
+{
+    _mm512_storeu_ps(p, x.v);
+}
+
+template <class S>
+ZEL_AVX512 inline auto load16(const S* p)
+{
+    if constexpr (std::is_same_v<S, float>)
+        return loadFloats(p);
+    else
+        return loadInts(p);
+}
+
+}
+
+// The widest blocks the processor (and operating system) supports are chosen
+// once; tests switch to the narrower ones to run every kind.
+enum class Blocks
+{
+    Sse2,
+    Avx2,
+    Avx512
+};
+
+Blocks bestBlocks();
+Blocks& activeBlocks();
+
 // ------------------------------------------------------------------ the rules
 
 // Widening: y = D(x); exact except int to float, which rounds.
@@ -231,6 +487,23 @@ struct Widen
     D one(S x) const { return static_cast<D>(x); }
     void block(const S* s, D* d) const
     {
+        using namespace Sse2;
+        if constexpr (std::is_same_v<D, float>)
+            storeFloats(d, toFloats(loadInts(s)));
+        else
+            storeInts(d, loadInts(s));
+    }
+    ZEL_AVX2 void blockAvx2(const S* s, D* d) const
+    {
+        using namespace Avx2;
+        if constexpr (std::is_same_v<D, float>)
+            storeFloats(d, toFloats(loadInts(s)));
+        else
+            storeInts(d, loadInts(s));
+    }
+    ZEL_AVX512 void blockAvx512(const S* s, D* d) const
+    {
+        using namespace Avx512;
         if constexpr (std::is_same_v<D, float>)
             storeFloats(d, toFloats(loadInts(s)));
         else
@@ -252,6 +525,23 @@ struct Narrow
     }
     void block(const S* s, D* d) const
     {
+        using namespace Sse2;
+        if constexpr (std::is_same_v<S, float>)
+            storeInts(d, toInts(loadFloats(s)));
+        else
+            storeInts(d, loadInts(s));
+    }
+    ZEL_AVX2 void blockAvx2(const S* s, D* d) const
+    {
+        using namespace Avx2;
+        if constexpr (std::is_same_v<S, float>)
+            storeInts(d, toInts(loadFloats(s)));
+        else
+            storeInts(d, loadInts(s));
+    }
+    ZEL_AVX512 void blockAvx512(const S* s, D* d) const
+    {
+        using namespace Avx512;
         if constexpr (std::is_same_v<S, float>)
             storeInts(d, toInts(loadFloats(s)));
         else
@@ -265,7 +555,15 @@ struct ScaleToFloat
 {
     Affine a;
     float one(S x) const { return a.apply(static_cast<double>(x)); }
-    void block(const S* s, float* d) const { storeFloats(d, applyAffine(load16(s), a)); }
+    void block(const S* s, float* d) const { Sse2::storeFloats(d, Sse2::applyAffine(Sse2::load16(s), a)); }
+    ZEL_AVX2 void blockAvx2(const S* s, float* d) const
+    {
+        Avx2::storeFloats(d, Avx2::applyAffine(Avx2::load16(s), a));
+    }
+    ZEL_AVX512 void blockAvx512(const S* s, float* d) const
+    {
+        Avx512::storeFloats(d, Avx512::applyAffine(Avx512::load16(s), a));
+    }
 };
 
 // Scaled narrowing: the float of the scaled rule, rounded to int, saturated.
@@ -274,19 +572,72 @@ struct ScaleNarrow
 {
     Affine a;
     D one(S x) const { return saturate<D>(roundToInt(a.apply(static_cast<double>(x)))); }
-    void block(const S* s, D* d) const { storeInts(d, toInts(applyAffine(load16(s), a))); }
+    void block(const S* s, D* d) const
+    {
+        Sse2::storeInts(d, Sse2::toInts(Sse2::applyAffine(Sse2::load16(s), a)));
+    }
+    ZEL_AVX2 void blockAvx2(const S* s, D* d) const
+    {
+        Avx2::storeInts(d, Avx2::toInts(Avx2::applyAffine(Avx2::load16(s), a)));
+    }
+    ZEL_AVX512 void blockAvx512(const S* s, D* d) const
+    {
+        Avx512::storeInts(d, Avx512::toInts(Avx512::applyAffine(Avx512::load16(s), a)));
+    }
 };
 
 // ------------------------------------------------------------------ the loops
 
 template <class S, class D, class Rule>
-inline void convertRun(const Rule& rule, const S* s, D* d, Index n)
+void convertRunSse2(const Rule& shared, const S* s, D* d, Index n)
 {
+    // A local copy, which the stores through d cannot alias, keeps the
+    // parameters in registers.
+    const Rule rule = shared;
     Index i = 0;
     for (; n - i >= 16; i += 16)
         rule.block(s + i, d + i);
     for (; i < n; ++i)
         d[i] = rule.one(s[i]);
+}
+
+template <class S, class D, class Rule>
+ZEL_AVX2 void convertRunAvx2(const Rule& shared, const S* s, D* d, Index n)
+{
+    const Rule rule = shared;
+    Index i = 0;
+    for (; n - i >= 16; i += 16)
+        rule.blockAvx2(s + i, d + i);
+    for (; i < n; ++i)
+        d[i] = rule.one(s[i]);
+}
+
+template <class S, class D, class Rule>
+ZEL_AVX512 void convertRunAvx512(const Rule& shared, const S* s, D* d, Index n)
+{
+    const Rule rule = shared;
+    Index i = 0;
+    for (; n - i >= 16; i += 16)
+        rule.blockAvx512(s + i, d + i);
+    for (; i < n; ++i)
+        d[i] = rule.one(s[i]);
+}
+
+// Blocks of 16, then the remaining elements one by one; the kind of blocks
+// is chosen once per call.
+template <class S, class D, class Rule>
+inline void convertRun(const Rule& rule, const S* s, D* d, Index n)
+{
+    switch (activeBlocks()) {
+    case Blocks::Avx512:
+        convertRunAvx512(rule, s, d, n);
+        break;
+    case Blocks::Avx2:
+        convertRunAvx2(rule, s, d, n);
+        break;
+    default:
+        convertRunSse2(rule, s, d, n);
+    }
 }
 
 template <class S, class D, class Rule>
@@ -320,6 +671,10 @@ inline void single(const Rule& rule, const void* src, void* dst)
     *static_cast<D*>(dst) = rule.one(*static_cast<const S*>(src));
 }
 
-}  // namespace Kova::Tirsel::Zel::Converters::Kernels
+}
+
+#undef ZEL_LANES
+#undef ZEL_AVX2
+#undef ZEL_AVX512
 
 #endif
