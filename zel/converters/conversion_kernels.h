@@ -3,9 +3,11 @@
 
 // Element rules and bulk loops shared by the converter families.
 //
-// Every rule exists twice: as a scalar function (`one`) and as an SSE2 block
-// of 16 elements (`block`). Both use the same instructions' semantics, so a
-// value converts identically wherever it falls in a call:
+// Every rule exists as a scalar function (`one`) and as blocks of 16
+// elements in SSE2, AVX2 and AVX-512 (`block`, `blockAvx2`, `blockAvx512`;
+// the widest the processor has runs, chosen once per process). All of them
+// use the same instructions' semantics, so a value converts identically
+// wherever it falls in a call and on whichever processor:
 //   - float to integer rounds in the current rounding mode and gives
 //     -2147483648 for NaN, infinities and values outside the int range
 //     (cvtss2si / cvtps2dq), before the saturation to the target range;
@@ -73,9 +75,9 @@ struct Affine
 
 // ------------------------------------------------------------ 16-lane blocks
 
-// A block of 16 elements is four SSE2 registers or two AVX2 registers. The
-// loops over the registers must unroll completely so that they stay
-// registers.
+// A block of 16 elements is four SSE2 registers, two AVX2 registers or one
+// AVX-512 register. The loops over the registers must unroll completely so
+// that they stay registers.
 #define ZEL_LANES _Pragma("GCC unroll 4")
 
 namespace Sse2 {
