@@ -302,50 +302,62 @@ void IndexSetNode<N>::recomputeSize() const
     }
 }
 
+// The leaves are disjoint, so at most one holds p (and whether any meets r
+// does not depend on the order of the walk): each node's box children are
+// tested before its node children are entered, and the walk moves straight
+// into the last candidate node, keeping only the others on the stack.
 template <int N>
 const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
 {
-    struct Entry { const IndexSetNode* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{this, 0});
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
+    WalkStack<const IndexSetNode*> pending;
+    const IndexSetNode* n = this;
+    for (;;) {
+        const IndexSetNode* next = nullptr;
+        for (std::uint32_t i = 0; i < n->childCount; ++i) {
+            const Set& child = n->children[i];
+            if (const Range* b = Access::box(child)) {
+                if (b->contains(p)) return b;
+            } else {
+                const IndexSetNode& m = Access::node(child);
+                if (!m.bounds.contains(p)) continue;
+                if (next) pending.push(next);
+                next = &m;
+            }
         }
-        const Set& child = top.node->children[top.next++];
-        if (const Range* b = Access::box(child)) {
-            if (b->contains(p)) return b;
-        } else {
-            const IndexSetNode& n = Access::node(child);
-            if (n.bounds.contains(p)) stack.push(Entry{&n, 0});
+        if (!next) {
+            if (pending.empty()) return nullptr;
+            next = pending.top();
+            pending.pop();
         }
+        n = next;
     }
-    return nullptr;
 }
 
 template <int N>
 bool IndexSetNode<N>::intersectsLeaf(const Range& r) const
 {
-    struct Entry { const IndexSetNode* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{this, 0});
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
+    WalkStack<const IndexSetNode*> pending;
+    const IndexSetNode* n = this;
+    for (;;) {
+        const IndexSetNode* next = nullptr;
+        for (std::uint32_t i = 0; i < n->childCount; ++i) {
+            const Set& child = n->children[i];
+            if (const Range* b = Access::box(child)) {
+                if (b->intersects(r)) return true;
+            } else {
+                const IndexSetNode& m = Access::node(child);
+                if (!m.bounds.intersects(r)) continue;
+                if (next) pending.push(next);
+                next = &m;
+            }
         }
-        const Set& child = top.node->children[top.next++];
-        if (const Range* b = Access::box(child)) {
-            if (b->intersects(r)) return true;
-        } else {
-            const IndexSetNode& n = Access::node(child);
-            if (n.bounds.intersects(r)) stack.push(Entry{&n, 0});
+        if (!next) {
+            if (pending.empty()) return false;
+            next = pending.top();
+            pending.pop();
         }
+        n = next;
     }
-    return false;
 }
 
 namespace {
@@ -357,13 +369,6 @@ struct AppendLeaf
     void operator()(const OpenEndedRange<N, int>& box) const { out->append(box); }
 };
 
-template <int N>
-struct SubtractLeaf
-{
-    RangeList<N>* list;
-    void operator()(const OpenEndedRange<N, int>& box) const { list->subtract(box); }
-};
-
 }
 
 template <int N>
@@ -373,11 +378,34 @@ void IndexSetNode<N>::collectLeaves(RangeList<N>& out) const
     forEachChild(visitor, *this);
 }
 
+// Subtracting a leaf that meets no piece changes nothing, so a subtree whose
+// bounds meet no piece is passed over: the result is that of subtracting
+// every leaf in turn, without walking the whole subtree.
 template <int N>
 void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
 {
-    SubtractLeaf<N> visitor{&list};
-    forEachChild(visitor, *this);
+    struct Entry { const IndexSetNode* node; std::uint32_t next; };
+    WalkStack<Entry> stack;
+    stack.push(Entry{this, 0});
+    while (!stack.empty() && !list.empty()) {
+        Entry& top = stack.top();
+        if (top.next >= top.node->childCount) {
+            stack.pop();
+            continue;
+        }
+        const Set& child = top.node->children[top.next++];
+        if (const Range* b = Access::box(child)) {
+            list.subtract(*b);
+            continue;
+        }
+        const IndexSetNode& n = Access::node(child);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].intersects(n.bounds)) {
+                stack.push(Entry{&n, 0});
+                break;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
