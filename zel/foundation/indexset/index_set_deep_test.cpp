@@ -6,8 +6,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 // Insertion does no rebalancing, so sorted input builds trees as deep as the
 // input is long. Every operation on such a tree must run without recursing
@@ -85,6 +87,15 @@ TEST(IndexSetDeep, SortedInsertionBuildsADeepTreeThatWorksWithoutRecursion)
         copy.add(span(-5, -4));
         EXPECT_EQ(boxes + 1, copy.size());
         EXPECT_EQ(boxes, set.size());
+
+        // A box that meets the children of every level is cut on every
+        // level; the pieces fill the gaps and overlap no leaf.
+        set.add(span(1, 2 * boxes - 2));
+        EXPECT_EQ(2 * boxes - 1, set.size());
+        std::vector<OpenEndedRange<1, int> > leaves = ZelTest::leavesOf(set);
+        std::sort(leaves.begin(), leaves.end(),
+                  [](const OpenEndedRange<1, int>& a, const OpenEndedRange<1, int>& b) { return a.begin[0] < b.begin[0]; });
+        for (std::size_t i = 1; i < leaves.size(); ++i) EXPECT_LE(leaves[i - 1].end[0], leaves[i].begin[0]);
     });
 }
 

@@ -411,21 +411,42 @@ void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
 // ---------------------------------------------------------------------------
 // Insertion
 
-// A box that a node hands on whole to one of its child nodes continues the
-// loop at that child, so that descending a deep tree does not recurse.
+// Insertion runs as a loop over an explicit work list rather than by
+// recursion, so that neither a box handed down a deep tree nor the pieces of
+// a box cut on every level of it use the call stack. A box handed on whole to
+// a child node continues the loop at that child; a cut box leaves its pieces
+// on the work list, and the pieces of the innermost cut are placed first, in
+// order, each with everything it leads to before the next.
 template <int N>
 void IndexSetNode<N>::add(const Range& r)
 {
-    const Range box = r;
-    IndexSetNode* n = this;
-    while (n) n = n->addStep(box);
+    place(this, r);
 }
 
 template <int N>
 void IndexSetNode<N>::addToChildren(const Range& r)
 {
-    const Range box = r;
-    if (IndexSetNode* next = addStep(box)) next->add(box);
+    place(this, r);
+}
+
+template <int N>
+void IndexSetNode<N>::place(IndexSetNode* node, const Range& r)
+{
+    PieceWork work;
+    Range box = r;
+    for (;;) {
+        while (node) node = node->addStep(box, work);
+        while (!work.empty() && work.back()->next >= work.back()->pieces.size()) work.pop_back();
+        if (work.empty()) return;
+        IndexSetPieces<N>& cut = *work.back();
+        box = cut.pieces[cut.next++];
+        // Only the children of the cut box's list are tested, where they
+        // stand now; met is linked to that list so that both follow merges.
+        ChildRefs met;
+        met.outer = &cut.list;
+        cut.node->collectIntersecting(cut.list, cut.list.count, box, met);
+        node = cut.node->insertInto(met, box, work);
+    }
 }
 
 // One level of addToChildren. Widening the bounds and marking the count stale
@@ -433,13 +454,13 @@ void IndexSetNode<N>::addToChildren(const Range& r)
 // count, and the widened bounds still contain every leaf should an allocation
 // fail. Returns the child node that is to take the whole box, if any.
 template <int N>
-IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r)
+IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 {
     ChildRefs list;
     collectIntersecting(r, list);
     bounds.unite(r);
     cachedSize = -1;
-    return insertInto(list, r, true);
+    return insertInto(list, r, work);
 }
 
 template <int N>
@@ -463,48 +484,43 @@ std::uint32_t IndexSetNode<N>::collectIntersecting(const Range& r, ChildRefs& ou
     return collectIntersecting(all, childCount, r, out);
 }
 
+// Returns the child node that is to take r whole, if any.
 template <int N>
-IndexSetNode<N>* IndexSetNode<N>::insertInto(ChildRefs& list, const Range& r, bool delegate)
+IndexSetNode<N>* IndexSetNode<N>::insertInto(ChildRefs& list, const Range& r, PieceWork& work)
 {
-    if (list.count == 0) return addSeparate(r, &list, delegate);
+    if (list.count == 0) return addSeparate(r, &list);
     if (list.count == 1) {
         Set& child = children[list.slot[0]];
         if (Range* b = Access::box(child)) {
-            if (!b->tryMerge(r)) insertUncovered(list, r);
+            if (!b->tryMerge(r)) insertUncovered(list, r, work);
             return nullptr;
         }
-        IndexSetNode& n = Access::node(child);
-        if (delegate) return &n;
-        n.add(r);
-        return nullptr;
+        return &Access::node(child);
     }
-    insertUncovered(list, r);
+    insertUncovered(list, r, work);
     return nullptr;
 }
 
+// Cuts r by the box children of list and leaves the pieces on the work list.
 template <int N>
-void IndexSetNode<N>::insertUncovered(ChildRefs& list, const Range& r)
+void IndexSetNode<N>::insertUncovered(const ChildRefs& list, const Range& r, PieceWork& work)
 {
-    RangeList<N> pieces(r);
+    std::unique_ptr<IndexSetPieces<N> > cut(new IndexSetPieces<N>{this, list, RangeList<N>(r), 0});
+    RangeList<N>& pieces = cut->pieces;
     for (std::uint32_t e = 0; e < list.count; ++e)
         if (const Range* b = Access::box(children[list.slot[e]])) pieces.subtract(*b);
     if (pieces.size() == 1 && pieces[0] == r) {
         // No child met was a box: the last of them gives up its leaves here
         // and takes no further part.
         Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces);
-        --list.count;
+        --cut->list.count;
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Range piece = pieces[i];
-        ChildRefs met;
-        met.outer = &list;
-        collectIntersecting(list, list.count, piece, met);
-        insertInto(met, piece, false);
-    }
+    if (!pieces.empty()) work.push_back(std::move(cut));
 }
 
+// Returns the child node that is to take r whole, if any.
 template <int N>
-IndexSetNode<N>* IndexSetNode<N>::addSeparate(const Range& r, ChildRefs* refs, bool delegate)
+IndexSetNode<N>* IndexSetNode<N>::addSeparate(const Range& r, ChildRefs* refs)
 {
     typedef IndexSetCost<N> C;
     std::uint32_t best = C::none;
@@ -521,12 +537,7 @@ IndexSetNode<N>* IndexSetNode<N>::addSeparate(const Range& r, ChildRefs* refs, b
         return nullptr;
     }
     Set& nearest = children[bestSlot];
-    if (!Access::box(nearest)) {
-        IndexSetNode& n = Access::node(nearest);
-        if (delegate) return &n;
-        n.add(r);
-        return nullptr;
-    }
+    if (!Access::box(nearest)) return &Access::node(nearest);
     Range& x = *Access::box(nearest);
     if (x.tryMerge(r)) return nullptr;
     if (childCount < 4) {

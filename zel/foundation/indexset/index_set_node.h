@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Kova { namespace Tirsel { namespace Zel {
@@ -93,6 +94,19 @@ struct ChildRefs
     std::uint32_t slot[4];
     std::uint32_t count = 0;
     ChildRefs* outer = nullptr;
+};
+
+template <int N> class IndexSetNode;
+
+// The pieces of one cut box that are still to be placed in one node, with the
+// list of that node's children they are tested against.
+template <int N>
+struct IndexSetPieces
+{
+    IndexSetNode<N>* node;
+    ChildRefs list;
+    RangeList<N> pieces;
+    std::size_t next;
 };
 
 // Cost constants of the placement metric (unsigned 32-bit): A is the penalty
@@ -190,10 +204,13 @@ public:
     static void forEachChild(Visitor& visitor, const IndexSetNode& node);
 
 private:
-    IndexSetNode* addStep(const Range& r);
-    IndexSetNode* insertInto(ChildRefs& list, const Range& r, bool delegate);
-    void insertUncovered(ChildRefs& list, const Range& r);
-    IndexSetNode* addSeparate(const Range& r, ChildRefs* refs, bool delegate);
+    typedef std::vector<std::unique_ptr<IndexSetPieces<N> > > PieceWork;
+
+    static void place(IndexSetNode* node, const Range& r);
+    IndexSetNode* addStep(const Range& r, PieceWork& work);
+    IndexSetNode* insertInto(ChildRefs& list, const Range& r, PieceWork& work);
+    void insertUncovered(const ChildRefs& list, const Range& r, PieceWork& work);
+    IndexSetNode* addSeparate(const Range& r, ChildRefs* refs);
     bool hasNodeSlot() const;
     void releaseDeepSlots() noexcept;
     static void copyTree(IndexSetNode& dst, const IndexSetNode& src);
