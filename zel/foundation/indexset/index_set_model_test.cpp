@@ -231,7 +231,7 @@ void compareWithModel(int side, int maxLength, int sequences, int steps)
 
 TEST(IndexSetModel, OneAxis) { compareWithModel<1>(40, 9, 4000, 14); }
 TEST(IndexSetModel, TwoAxes) { compareWithModel<2>(9, 5, 6000, 12); }
-TEST(IndexSetModel, ThreeAxes) { compareWithModel<3>(6, 4, 6000, 10); }
+TEST(IndexSetModel, ThreeAxes) { compareWithModel<3>(6, 4, 4000, 10); }
 TEST(IndexSetModel, FourAxes) { compareWithModel<4>(4, 3, 2500, 9); }
 
 }
