@@ -112,15 +112,12 @@ ValueConvertFilter::TempBufferOwner* ValueConvertFilter::ownerOf(const BufferHan
 void ValueConvertFilter::getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle)
 {
     // 1. Owner: the handle's own when it holds the only reference, else a new
-    // one. A window left behind in an owner that another holder shares goes
-    // back first, so that the next window converted over the same samples
-    // sees what was written.
+    // one. A window left behind in an owner that another holder shares stays
+    // pending: that holder may still write into it.
     TempBufferOwner* owner = ownerOf(handle);
     if (owner != nullptr && owner->isUniqueRef()) {
         owner->finish();
     } else {
-        if (owner != nullptr)
-            owner->flush();
         boost::intrusive_ptr<TempBufferOwner> fresh(new TempBufferOwner(*this, valueSize_));
         handle.setOwner(fresh.get());
         owner = fresh.get();
