@@ -96,8 +96,15 @@ IBufferAccessor* ValueConvertFilter::createClone() const
 
 void ValueConvertFilter::dispose(bool flag)
 {
-    settleOwners(true, false);
+    std::exception_ptr failure;
+    try {
+        settleOwners(true, false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     StatefulBufferAccessorFilter::dispose(flag);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ValueConvertFilter::TempBufferOwner* ValueConvertFilter::ownerOf(const BufferHandle& handle) const
