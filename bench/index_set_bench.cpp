@@ -88,11 +88,9 @@ std::vector<FixedVector<N, int> > makePoints(std::size_t n, Layout layout, std::
 }
 
 template <int N>
-IndexSet<N, int> buildSet(const std::vector<OpenEndedRange<N, int> >& boxes)
+void fill(IndexSet<N, int>& set, const std::vector<OpenEndedRange<N, int> >& boxes)
 {
-    IndexSet<N, int> set;
     for (const OpenEndedRange<N, int>& r : boxes) set.add(r);
-    return set;
 }
 
 // R-tree boxes are closed: the half-open [b, e) becomes [b, e - 1].
@@ -129,8 +127,9 @@ void IndexSetInsert(benchmark::State& state)
 {
     const std::vector<OpenEndedRange<N, int> > boxes = makeBoxes<N>(state.range(0), L);
     for (auto _ : state) {
-        IndexSet<N, int> set = buildSet<N>(boxes);
-        benchmark::DoNotOptimize(set.size());
+        IndexSet<N, int> set;
+        fill(set, boxes);
+        benchmark::DoNotOptimize(set.isEmpty());
     }
     state.SetItemsProcessed(state.iterations() * boxes.size());
 }
@@ -149,7 +148,8 @@ void RTreeInsert(benchmark::State& state)
 template <int N, Layout L>
 void IndexSetContains(benchmark::State& state)
 {
-    const IndexSet<N, int> set = buildSet<N>(makeBoxes<N>(state.range(0), L));
+    IndexSet<N, int> set;
+    fill(set, makeBoxes<N>(state.range(0), L));
     const std::vector<FixedVector<N, int> > points = makePoints<N>(state.range(0), L, queryCount);
     std::size_t hits = 0;
     for (auto _ : state)
@@ -179,8 +179,9 @@ void IndexSet1Add(benchmark::State& state)
 {
     const std::vector<OpenEndedRange<1, int> > boxes = makeBoxes<1>(state.range(0), L);
     for (auto _ : state) {
-        IndexSet<1, int> set = buildSet<1>(boxes);
-        benchmark::DoNotOptimize(set.size());
+        IndexSet<1, int> set;
+        fill(set, boxes);
+        benchmark::DoNotOptimize(set.isEmpty());
     }
     state.SetItemsProcessed(state.iterations() * boxes.size());
 }
@@ -201,7 +202,8 @@ void IntervalSetAdd(benchmark::State& state)
 template <Layout L>
 void IndexSet1Contains(benchmark::State& state)
 {
-    const IndexSet<1, int> set = buildSet<1>(makeBoxes<1>(state.range(0), L));
+    IndexSet<1, int> set;
+    fill(set, makeBoxes<1>(state.range(0), L));
     const std::vector<FixedVector<1, int> > points = makePoints<1>(state.range(0), L, queryCount);
     std::size_t hits = 0;
     for (auto _ : state)

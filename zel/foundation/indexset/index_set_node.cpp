@@ -32,13 +32,6 @@ std::int64_t addCounts(std::int64_t a, std::int64_t b)
 // IndexSetAccess
 
 template <int N>
-const OpenEndedRange<N, int>& IndexSetAccess<N>::boundsOf(const Set& s)
-{
-    if (const Range* b = box(s)) return *b;
-    return node(s).bounds;
-}
-
-template <int N>
 IndexSetNode<N>& IndexSetAccess<N>::makeNode(Set& s)
 {
     s.m_data = Node();

@@ -5,6 +5,7 @@
 #include "zel/foundation/indexset/range_list.h"
 
 #include <boost/variant/get.hpp>
+#include <boost/variant/static_visitor.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,14 +34,24 @@ struct IndexSetAccess
     typedef OpenEndedRange<N, int> Range;
 
     static bool isNode(const Set& s) { return s.m_data.which() == 1; }
-    static const Range* box(const Set& s) { return boost::get<Range>(&s.m_data); }
-    static Range* box(Set& s) { return boost::get<Range>(&s.m_data); }
+    static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.m_data); }
+    static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.m_data); }
     // Throws boost::bad_get when s holds a box.
     static const Node& node(const Set& s) { return boost::get<Node>(s.m_data); }
     static Node& node(Set& s) { return boost::get<Node>(s.m_data); }
 
     // The bounds of a slot: the box itself, or the node's bounds.
-    static const Range& boundsOf(const Set& s);
+    static const Range& boundsOf(const Set& s)
+    {
+        BoundsOf visitor;
+        return s.m_data.apply_visitor(visitor);
+    }
+
+    struct BoundsOf : boost::static_visitor<const Range&>
+    {
+        const Range& operator()(const Range& r) const { return r; }
+        const Range& operator()(const Node& n) const { return n.bounds; }
+    };
 
     // s becomes the box r; a tree it held is released.
     static void setBox(Set& s, const Range& r) { s.m_data = r; }
