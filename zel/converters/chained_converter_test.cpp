@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <boost/make_shared.hpp>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "zel/converters/basic_down_scale_converter.h"
 #include "zel/converters/float_converter.h"
 #include "zel/converters/pure_type_converter.h"
+#include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
 
 namespace Kova::Tirsel::Zel::Converters {
@@ -236,6 +238,61 @@ TEST(ChainedConverter, WideIntermediateTypesUseScratchBeyondTheStack)
     chain->convertContiguous(src.data(), 0, dst.data(), 0, 3000);
     for (int i = 0; i < 3000; ++i)
         ASSERT_EQ(dst[i], i % 200 + 2);
+}
+
+// Records where the chain points it, without touching any element.
+class Tracer : public IValueConverter
+{
+public:
+    Tracer(const std::type_info& from, const std::type_info& to) : from_(from), to_(to) {}
+    const std::type_info& sourceType() const override { return from_; }
+    const std::type_info& targetType() const override { return to_; }
+    void convertValue(const void*, void*) const override {}
+    void convertStrided(const void* src, int si, int, void* dst, int di, int, int) const override
+    {
+        seen.push_back({src, si, dst, di});
+    }
+    void convertContiguous(const void* src, int si, void* dst, int di, int) const override
+    {
+        seen.push_back({src, si, dst, di});
+    }
+    struct Seen
+    {
+        const void* src;
+        int srcIndex;
+        const void* dst;
+        int dstIndex;
+    };
+    mutable std::vector<Seen> seen;
+
+private:
+    const std::type_info& from_;
+    const std::type_info& to_;
+};
+
+TEST(ChainedConverter, PassesBeyondTheIntRangeMoveThePointer)
+{
+    // The second pass starts at element 2^31 + 1013 of the source (4-byte
+    // elements) and at bit 2^31 + 1014 of the destination (Int1): the chain
+    // hands the inner converters a pointer moved by whole bytes instead.
+    auto first = boost::make_shared<Tracer>(typeid(float), typeid(short));
+    auto second = boost::make_shared<Tracer>(typeid(short), typeid(Int1));
+    const Ptr chain = CompositeConverter::getCompositeConverter(first, second, Ptr());
+    char base[1];
+    const int start = 2147483647 - 10;
+    chain->convertStrided(base, start, 1, base, start + 1, 1, 1500);
+    ASSERT_EQ(first->seen.size(), 2u);
+    ASSERT_EQ(second->seen.size(), 2u);
+    EXPECT_EQ(first->seen[0].src, base);
+    EXPECT_EQ(first->seen[0].srcIndex, start);
+    EXPECT_EQ(second->seen[0].dstIndex, start + 1);
+    const long long srcPos = start + 1024LL, dstPos = start + 1LL + 1024;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first->seen[1].src),
+              reinterpret_cast<std::uintptr_t>(base) + 4 * srcPos);
+    EXPECT_EQ(first->seen[1].srcIndex, 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second->seen[1].dst),
+              reinterpret_cast<std::uintptr_t>(base) + dstPos / 8);
+    EXPECT_EQ(second->seen[1].dstIndex, dstPos % 8);
 }
 
 TEST(ChainedConverter, RejectsConvertersThatDoNotChain)
