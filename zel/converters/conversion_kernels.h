@@ -73,6 +73,26 @@ struct Affine
     float apply(double x) const { return roundToFloat(scale * x + offset); }
 };
 
+// Where the double sum s * x + o of the scaled rules is exact, so that its
+// rounding to float is the one rounding of the exact value, which a float
+// fused multiply-add gives directly. The product of two floats has at most
+// 48 significant bits and o at most 24, and a double holds 53: the sum is
+// exact when o is 0, when x is 0, or when the exponents of the product and
+// of o differ by -4 to 28, which holds for |x| from low to high (bounds
+// rounded inwards).
+struct ExactSum
+{
+    bool usable = false;  // scale finite and not 0, offset finite
+    bool everyX = false;  // offset 0: every x
+    float low = 0;
+    float high = 0;
+    float scale = 0;  // the affine's scale and offset, which hold float values
+    float offset = 0;
+
+    ExactSum() = default;
+    explicit ExactSum(const Affine& a);
+};
+
 // ------------------------------------------------------------ 16-lane blocks
 
 // A block of 16 elements is four SSE2 registers, two AVX2 registers or one
@@ -434,6 +454,35 @@ ZEL_AVX512 inline Floats16 applyAffine(const Ints16& x, const Affine& a)
                     _mm512_maskz_cvtepi32_pd(all8, _mm512_maskz_extracti64x4_epi64(all8, x.v, 1)), a);
 }
 
+// The scaled rule by fused multiply-add, when every lane's sum is exact (see
+// ExactSum); false when some lane needs the double arithmetic.
+ZEL_AVX512 inline bool tryFused(const Floats16& x, const ExactSum& e, Floats16& out)
+{
+    if (!e.usable)
+        return false;
+    if (!e.everyX) {
+        const __m512 ax = _mm512_abs_ps(x.v);
+        const __mmask16 inRange = _mm512_cmp_ps_mask(ax, _mm512_set1_ps(e.low), _CMP_GE_OQ) &
+                                  _mm512_cmp_ps_mask(ax, _mm512_set1_ps(e.high), _CMP_LE_OQ);
+        const __mmask16 zero = _mm512_cmp_ps_mask(ax, _mm512_setzero_ps(), _CMP_EQ_OQ);
+        if (!_mm512_kortestc(inRange, zero))  // not all lanes in range or 0
+            return false;
+    }
+    out.v = _mm512_fmadd_ps(x.v, _mm512_set1_ps(e.scale), _mm512_set1_ps(e.offset));
+    return true;
+}
+
+ZEL_AVX512 inline bool fused(const Floats16& x, const ExactSum& e, Floats16& out)
+{
+    return tryFused(x, e, out);
+}
+
+// For 8- and 16-bit integers, which are exact as floats.
+ZEL_AVX512 inline bool fused(const Ints16& x, const ExactSum& e, Floats16& out)
+{
+    return e.usable && tryFused(toFloats(x), e, out);
+}
+
 // Stores 16 int lanes saturated to the range of D; the unsigned narrowings
 // treat their input as unsigned, so negative lanes are set to 0 first.
 template <class D>
@@ -486,6 +535,7 @@ Blocks& activeBlocks();
 template <class S, class D>
 struct Widen
 {
+    void prepareBlocks() {}
     D one(S x) const { return static_cast<D>(x); }
     void block(const S* s, D* d) const
     {
@@ -518,6 +568,7 @@ struct Widen
 template <class S, class D>
 struct Narrow
 {
+    void prepareBlocks() {}
     D one(S x) const
     {
         if constexpr (std::is_same_v<S, float>)
@@ -555,7 +606,10 @@ struct Narrow
 template <class S>
 struct ScaleToFloat
 {
+    explicit ScaleToFloat(const Affine& affine) : a(affine) {}
     Affine a;
+    ExactSum exact;  // set by prepareBlocks
+    void prepareBlocks() { exact = ExactSum(a); }
     float one(S x) const { return a.apply(static_cast<double>(x)); }
     void block(const S* s, float* d) const { Sse2::storeFloats(d, Sse2::applyAffine(Sse2::load16(s), a)); }
     ZEL_AVX2 void blockAvx2(const S* s, float* d) const
@@ -564,7 +618,15 @@ struct ScaleToFloat
     }
     ZEL_AVX512 void blockAvx512(const S* s, float* d) const
     {
-        Avx512::storeFloats(d, Avx512::applyAffine(Avx512::load16(s), a));
+        using namespace Avx512;
+        const auto x = load16(s);
+        Floats16 y;
+        bool done = false;
+        if constexpr (!std::is_same_v<S, int>)  // int is not exact as a float
+            done = fused(x, exact, y);
+        if (!done)
+            y = applyAffine(x, a);
+        storeFloats(d, y);
     }
 };
 
@@ -572,7 +634,10 @@ struct ScaleToFloat
 template <class S, class D>
 struct ScaleNarrow
 {
+    explicit ScaleNarrow(const Affine& affine) : a(affine) {}
     Affine a;
+    ExactSum exact;  // set by prepareBlocks
+    void prepareBlocks() { exact = ExactSum(a); }
     D one(S x) const { return saturate<D>(roundToInt(a.apply(static_cast<double>(x)))); }
     void block(const S* s, D* d) const
     {
@@ -584,7 +649,15 @@ struct ScaleNarrow
     }
     ZEL_AVX512 void blockAvx512(const S* s, D* d) const
     {
-        Avx512::storeInts(d, Avx512::toInts(Avx512::applyAffine(Avx512::load16(s), a)));
+        using namespace Avx512;
+        const auto x = load16(s);
+        Floats16 y;
+        bool done = false;
+        if constexpr (!std::is_same_v<S, int>)  // int is not exact as a float
+            done = fused(x, exact, y);
+        if (!done)
+            y = applyAffine(x, a);
+        storeInts(d, toInts(y));
     }
 };
 
@@ -617,7 +690,9 @@ ZEL_AVX2 void convertRunAvx2(const Rule& shared, const S* s, D* d, Index n)
 template <class S, class D, class Rule>
 ZEL_AVX512 void convertRunAvx512(const Rule& shared, const S* s, D* d, Index n)
 {
-    const Rule rule = shared;
+    Rule rule = shared;
+    if (n >= 16)
+        rule.prepareBlocks();
     Index i = 0;
     for (; n - i >= 16; i += 16)
         rule.blockAvx512(s + i, d + i);

@@ -39,6 +39,20 @@ TEST(DownScaleConverter, ScalesRoundsAndSaturatesEveryPair)
          scaled<float, unsigned char>(1, 0.5),
          {254, 255, nan, inf, -inf},
          {254, 255, 0, 0, 0}},
+        // 0.5625 * x is exactly 2.5 + 2^-23, halfway between two floats; the
+        // double sum with 2^-60 rounds back to that tie, which goes to the even
+        // 2.5 and so to 2 (a single rounding of the exact sum would give 3).
+        {"float>uchar double rounding",
+         scaled<float, unsigned char>(0.5625, std::ldexp(1.0, -60)),
+         {std::ldexp(2330169.0, -19)},
+         {2}},
+        // Zeros, sums far from and near the offset, NaN and huge values mixed
+        // within the blocks.
+        {"float>uchar mixed",
+         scaled<float, unsigned char>(0.5, 10),
+         {0, 0.3, 1, 100, nan, inf, 1e30, -7, 491, -21, 1e-30},
+         {10, 10, 10, 60, 0, 0, 0, 6, 255, 0, 10}},
+        {"short>short offset 0", scaled<short, short>(0.75, 0), {3, -3, 32767, 0, 1}, {2, -2, 24575, 0, 1}},
         {"float>char", scaled<float, char>(-1, 0), {128, -128, nan}, {-128, 127, -128}},
         {"float>ushort", scaled<float, unsigned short>(1, 0), {65535.25, nan, 3e9}, {65535, 0, 0}},
         {"float>short",

@@ -35,6 +35,16 @@ TEST(FloatConverter, ScalesEverySourceType)
          scaled<float>(1 + 3 * u, -1),
          {1 + u},
          {std::ldexp(1.0, -21) + std::ldexp(1.0, -44)}},
+        // (1 + 2^-12)^2 is the tie 1 + 2^-11 + 2^-24; the double sum with 2^-60
+        // rounds back to it and then to the even 1 + 2^-11.
+        {"float double rounding",
+         scaled<float>(1 + std::ldexp(1.0, -12), std::ldexp(1.0, -60)),
+         {1 + std::ldexp(1.0, -12)},
+         {1 + std::ldexp(1.0, -11)}},
+        {"float mixed",
+         scaled<float>(0.5, 10),
+         {0, 0.3, 1, -20, 1e30, 3e38},
+         {10, 10.15f, 10.5, 0, 5e29f, 1.5e38f}},
         // Scale and offset are rounded to float first: 1 + 2^-30 becomes 1 and
         // 2^24 + 1 becomes 2^24.
         {"int scale as float",
