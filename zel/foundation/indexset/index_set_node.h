@@ -98,8 +98,9 @@ private:
 
 // The children of one node that a box meets, by slot number. The slot numbers
 // follow the moves that merging two children of that node makes (see
-// IndexSetNode::mergeChildren), through every list of the same node that is
-// active on the call stack, linked by outer.
+// IndexSetNode::mergeChildren): a merge updates every list of the same node
+// still in use, that is the list it was given and the lists of the cut boxes
+// whose pieces are being placed there, linked by outer.
 struct ChildRefs
 {
     std::uint32_t slot[4];
@@ -146,9 +147,9 @@ std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b);
 // children (boxes or nodes); the spare slots behind them keep whatever they
 // last held and are never read as part of the set.
 //
-// Trees are not rebalanced, so sorted input builds very deep ones; copying,
-// destroying and refreshing counts walk the tree with explicit stacks and
-// never recurse to its depth.
+// Trees are not rebalanced, so sorted input builds very deep ones. Copying,
+// destroying, refreshing counts, the queries and insertion walk the tree with
+// explicit stacks or work lists and never recurse to its depth.
 template <int N>
 class IndexSetNode
 {
