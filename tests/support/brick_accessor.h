@@ -88,12 +88,16 @@ public:
         ++getBufferCalls;
         lastIndex = index;
         lastAccess = access;
-        const int b = state_->brickOf(index);
         BulkView::BufferHandle::ArrayInfo info;
+        int b = 0;
         int stride = 1;
-        for (int d = 0; d < 4; ++d) {
-            info.begin[d] = index[d] / state_->brick[d] * state_->brick[d];
+        for (int d = 3; d >= 0; --d) {
+            const int brick = index[d] / state_->brick[d];
+            b = b * state_->bricksPerAxis[d] + brick;
+            info.begin[d] = brick * state_->brick[d];
             info.end[d] = std::min(info.begin[d] + state_->brick[d], state_->size[d]);
+        }
+        for (int d = 0; d < 4; ++d) {
             info.strides[d] = stride;
             stride *= state_->brick[d];
         }

@@ -96,17 +96,17 @@ BufferHandle& BufferHandle::operator=(const BufferHandle& other)
 {
     if (this != &other) {
         storeInfo(other.loadInfo());
-        buffer_.store(other.buffer());
+        buffer_.store(other.buffer(), std::memory_order_release);
         assignOwner(other.owner_);
         access_.store(other.access(), std::memory_order_relaxed);
-        invalidated_.store(other.isInvalidated());
+        invalidated_.store(other.isInvalidated(), std::memory_order_release);
     }
     return *this;
 }
 
 BufferHandle::~BufferHandle()
 {
-    buffer_.store(nullptr);
+    buffer_.store(nullptr, std::memory_order_release);
     assignOwner(nullptr);
 }
 
@@ -154,7 +154,7 @@ void BufferHandle::updateInfo(const ArrayConstRef<4>& a)
 
 void BufferHandle::assignOwner(const boost::intrusive_ptr<Owner>& o)
 {
-    ownerId_.store(o.get());
+    ownerId_.store(o.get(), std::memory_order_release);
     owner_ = o;
 }
 
@@ -261,11 +261,11 @@ void BufferHandle::reset(bool releaseOwner)
 {
     OwnerGuard guard(owner_.get());
     clearInfo();
-    buffer_.store(nullptr);
+    buffer_.store(nullptr, std::memory_order_release);
     if (releaseOwner)
         assignOwner(nullptr);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
-    invalidated_.store(false);
+    invalidated_.store(false, std::memory_order_release);
 }
 
 void BufferHandle::setOwner(Owner* o)
@@ -278,7 +278,7 @@ void BufferHandle::update(void* buffer, const ArrayInfo& info, ZelEnums::Access 
 {
     OwnerGuard guard(owner_.get());
     storeInfo(info);
-    buffer_.store(buffer);
+    buffer_.store(buffer, std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
 }
 
@@ -286,7 +286,7 @@ void BufferHandle::updateBufferAndResetInfo(void* buffer, ZelEnums::Access acces
 {
     OwnerGuard guard(owner_.get());
     clearInfo();
-    buffer_.store(buffer);
+    buffer_.store(buffer, std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
 }
 
@@ -294,7 +294,7 @@ void BufferHandle::updateRO(const ArrayConstRef<4>& a)
 {
     OwnerGuard guard(owner_.get());
     updateInfo(a);
-    buffer_.store(const_cast<void*>(a.buffer(nullptr)));
+    buffer_.store(const_cast<void*>(a.buffer(nullptr)), std::memory_order_release);
     access_.store(ZelEnums::ACCESS_READ, std::memory_order_relaxed);
 }
 
@@ -302,13 +302,13 @@ void BufferHandle::update(const ArrayRef<4>& a, ZelEnums::Access access)
 {
     OwnerGuard guard(owner_.get());
     updateInfo(a);
-    buffer_.store(a.buffer(nullptr));
+    buffer_.store(a.buffer(nullptr), std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
 }
 
 void BufferHandle::invalidate(bool empty)
 {
-    invalidated_.store(true);
+    invalidated_.store(true, std::memory_order_release);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
     if (empty) {
         for (int d = 0; d < 4; ++d) {
@@ -324,10 +324,10 @@ bool BufferHandle::tryThreadSafeReset(const void* buffer, boost::intrusive_ptr<O
     if (!isOwnedBy(o.get()) || this->buffer() != buffer)
         return false;
     clearInfo();
-    buffer_.store(nullptr);
+    buffer_.store(nullptr, std::memory_order_release);
     assignOwner(nullptr);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
-    invalidated_.store(false);
+    invalidated_.store(false, std::memory_order_release);
     return true;
 }
 

@@ -23,8 +23,9 @@ template <int N, class T, class Traits> class TypedViewBase;
 //
 // A handle belongs to one reader thread. Another thread (an accessor's worker)
 // may call invalidate, tryThreadSafeReset and isOwnedBy on it while the reader
-// works with it; the fields those touch are atomic, so the reader's own
-// accesses never race with them.
+// works with it; the fields those touch are atomic (stores release, loads
+// acquire, which cost nothing extra on x86), so the reader's own accesses
+// never race with them.
 class ZEL_API BufferHandle
 {
 public:
@@ -50,15 +51,15 @@ public:
     // info() is for the thread that fills the handle.
     const ArrayInfo& info() const { return info_; }
     ArrayInfo& info() { return info_; }
-    void* buffer() const { return buffer_.load(std::memory_order_seq_cst); }
+    void* buffer() const { return buffer_.load(std::memory_order_acquire); }
     const boost::intrusive_ptr<Owner>& owner() const { return owner_; }
     ZelEnums::Access access() const { return access_.load(std::memory_order_relaxed); }
     bool isNull() const { return buffer() == nullptr; }
-    bool isInvalidated() const { return invalidated_.load(std::memory_order_seq_cst); }
+    bool isInvalidated() const { return invalidated_.load(std::memory_order_acquire); }
 
     // Whether o is the handle's owner (two nulls are equal); safe from any
     // thread.
-    bool isOwnedBy(const Owner* o) const { return ownerId_.load(std::memory_order_seq_cst) == o; }
+    bool isOwnedBy(const Owner* o) const { return ownerId_.load(std::memory_order_acquire) == o; }
 
     OpenEndedRange<4, int> range4() const;
     // Product over the four axes of end - begin, wrapping in 32 bits.

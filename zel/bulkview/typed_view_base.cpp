@@ -45,6 +45,7 @@ TypedViewBase<N, T, Traits>::TypedViewBase()
       size_(0),
       fastExtent0_(0),
       writeExtent0_(0),
+      rowKey_(0),
       readRow_(nullptr),
       writeRow_(nullptr)
 {
@@ -107,8 +108,8 @@ void TypedViewBase<N, T, Traits>::dispose()
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::emptyFastBox() const
 {
-    fastExtent0_.store(0, std::memory_order_seq_cst);
-    writeExtent0_.store(0, std::memory_order_seq_cst);
+    fastExtent0_.store(0, std::memory_order_relaxed);
+    writeExtent0_.store(0, std::memory_order_relaxed);
 }
 
 template <int N, class T, class Traits>
@@ -178,6 +179,8 @@ void TypedViewBase<N, T, Traits>::selectRow(const FixedVector<N, int>& x) const
     const std::ptrdiff_t off = elementOffset(first);
     for (int d = 1; d < N; ++d)
         row_[d] = x[d];
+    if constexpr (N == 3)
+        rowKey_ = rowKey(x[1], x[2]);
     readRow_ = readBase_ + off;
     writeRow_ = writeBase_ != nullptr ? writeBase_ + off : nullptr;
 }
@@ -242,11 +245,12 @@ void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite, const Fixed
         return;
     }
     selectRow(i);
-    // Published last: a call-back that empties the box after these stores
-    // wins, and one that came before them is seen by stillHolds.
-    fastExtent0_.store(extent[0], std::memory_order_seq_cst);
-    writeExtent0_
-        .store(writeBase_ != nullptr ? extent[0] : 0u, std::memory_order_seq_cst);
+    // Published last, then fenced: a call-back marks the handle stale, fences
+    // and then empties the box. Either its emptying comes after these stores
+    // and wins, or the fetch loop sees the stale handle in stillHolds.
+    fastExtent0_.store(extent[0], std::memory_order_relaxed);
+    writeExtent0_.store(writeBase_ != nullptr ? extent[0] : 0u, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 template <int N, class T, class Traits>
@@ -316,8 +320,10 @@ void TypedViewBase<N, T, Traits>::bufferInvalidated(const BufferHandle::Owner* o
     // readable as null values.
     const bool realBuffer = handle_.buffer() != nullptr;
     handle_.invalidate(false);
-    if (realBuffer)
+    if (realBuffer) {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         emptyFastBox();
+    }
 }
 
 template <int N, class T, class Traits>
@@ -327,6 +333,7 @@ bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& 
         return false;
     value = std::max(value, 10000);
     handle_.invalidate(false);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     emptyFastBox();
     return true;
 }
@@ -339,8 +346,10 @@ void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intru
     // refetched in between.
     if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
         emptyFastBox();
-    if (handle_.tryThreadSafeReset(buffer, owner))
+    if (handle_.tryThreadSafeReset(buffer, owner)) {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         emptyFastBox();
+    }
 }
 
 template <int N, class T, class Traits>

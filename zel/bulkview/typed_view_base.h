@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 
@@ -160,10 +161,21 @@ private:
     template <class V>
     bool inRow(const V& x) const
     {
-        bool in = true;
-        for (int d = 1; d < N; ++d)
-            in = in && x[d] == row_[d];
-        return in;
+        if constexpr (N == 3) {
+            // One compare for both axes; in a loop along axis 0 the key of
+            // the caller's row is computed once.
+            return rowKey(x[1], x[2]) == rowKey_;
+        } else {
+            bool in = true;
+            for (int d = 1; d < N; ++d)
+                in = in && x[d] == row_[d];
+            return in;
+        }
+    }
+
+    static std::uint64_t rowKey(int j, int k)
+    {
+        return static_cast<std::uint32_t>(j) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(k)) << 32;
     }
 
     // The index lies in the held box (begin <= x < end on every axis).
@@ -216,6 +228,7 @@ private:
     // begin along axis 0, for reading and (null while the held buffer may not
     // be written) for writing.
     mutable int row_[N];
+    mutable std::uint64_t rowKey_;
     mutable const T* readRow_;
     mutable T* writeRow_;
 };
