@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -468,6 +469,33 @@ TEST(TypedViewBricksTest, InvalidatingFromAnotherThreadMakesTheViewFetchAgain)
     EXPECT_EQ(3, source->getBufferCalls);
     view.get(2, 0);
     EXPECT_EQ(3, source->getBufferCalls);
+}
+
+TEST(TypedViewBricksTest, ReadsStayRightWhileAnotherThreadInvalidatesBricks)
+{
+    auto bricks = std::make_unique<BrickAccessor<float>>(v4(32, 32, 1, 1), v4(8, 8, 1, 1));
+    BrickAccessor<float>* source = bricks.get();
+    source->fill([](const FixedVector<4, int>& x) { return static_cast<float>(100 * x[1] + x[0]); });
+    Typed2dRoView<float> view(std::move(bricks));
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int n = 0; !done.load(); ++n) {
+            const int i = n % 32;
+            const int j = n / 32 % 32;
+            source->raiseBufferInvalidated(source->ownerOf(i, j));
+            int value = 0;
+            source->raisePrepareBufferRelease(source->bufferOf(j, i), value);
+        }
+    });
+    int wrong = 0;
+    for (int pass = 0; pass < 50; ++pass)
+        for (int j = 0; j < 32; ++j)
+            for (int i = 0; i < 32; ++i)
+                wrong += view.get(i, j) == static_cast<float>(100 * j + i) ? 0 : 1;
+    done = true;
+    worker.join();
+    EXPECT_EQ(0, wrong);
 }
 
 TEST(TypedViewHintTest, HintsAreClippedToTheView)
