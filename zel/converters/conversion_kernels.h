@@ -663,6 +663,15 @@ struct ScaleNarrow
 
 // ------------------------------------------------------------------ the loops
 
+// Long conversions are bound by memory; asking for the source 1 KiB ahead
+// keeps the loads flowing while the blocks compute. A prefetch never
+// faults, also past the end of the source.
+template <class S>
+inline void prefetchAhead(const S* s)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(s) + 1024, _MM_HINT_T0);
+}
+
 template <class S, class D, class Rule>
 void convertRunSse2(const Rule& shared, const S* s, D* d, Index n)
 {
@@ -670,8 +679,10 @@ void convertRunSse2(const Rule& shared, const S* s, D* d, Index n)
     // parameters in registers.
     const Rule rule = shared;
     Index i = 0;
-    for (; n - i >= 16; i += 16)
+    for (; n - i >= 16; i += 16) {
+        prefetchAhead(s + i);
         rule.block(s + i, d + i);
+    }
     for (; i < n; ++i)
         d[i] = rule.one(s[i]);
 }
@@ -681,8 +692,10 @@ ZEL_AVX2 void convertRunAvx2(const Rule& shared, const S* s, D* d, Index n)
 {
     const Rule rule = shared;
     Index i = 0;
-    for (; n - i >= 16; i += 16)
+    for (; n - i >= 16; i += 16) {
+        prefetchAhead(s + i);
         rule.blockAvx2(s + i, d + i);
+    }
     for (; i < n; ++i)
         d[i] = rule.one(s[i]);
 }
@@ -694,8 +707,10 @@ ZEL_AVX512 void convertRunAvx512(const Rule& shared, const S* s, D* d, Index n)
     if (n >= 16)
         rule.prepareBlocks();
     Index i = 0;
-    for (; n - i >= 16; i += 16)
+    for (; n - i >= 16; i += 16) {
+        prefetchAhead(s + i);
         rule.blockAvx512(s + i, d + i);
+    }
     for (; i < n; ++i)
         d[i] = rule.one(s[i]);
 }
