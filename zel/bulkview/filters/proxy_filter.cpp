@@ -23,9 +23,15 @@ ProxyFilter::ProxyFilter(std::unique_ptr<IBufferAccessor> target, boost::shared_
 }
 
 ProxyFilter::ProxyFilter(const ProxyFilter& other)
-    : StatefulBufferAccessorFilter(other), controller_(other.controller_)
+    : StatefulBufferAccessorFilter(cloneTargetOf(other)), controller_(other.controller_)
 {
     if (controller_) controller_->attachFilter(*this);
+}
+
+std::unique_ptr<IBufferAccessor> ProxyFilter::cloneTargetOf(const ProxyFilter& other)
+{
+    if (other.controller_) return other.controller_->cloneTarget(other);
+    return std::unique_ptr<IBufferAccessor>(other.targetAccessor().createClone());
 }
 
 ProxyFilter::~ProxyFilter()

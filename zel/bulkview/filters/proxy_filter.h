@@ -57,7 +57,12 @@ private:
     friend class ProxyTargetController;
 
     ProxyFilter(std::unique_ptr<IBufferAccessor> target, boost::shared_ptr<ProxyTargetController> controller);
+    // A proxy over a clone of the other's target, attached to the same
+    // controller. The target is cloned under the controller's lock, so a
+    // proxy may be copied on one thread while the controller replaces the
+    // target on another.
     ProxyFilter(const ProxyFilter& other);
+    static std::unique_ptr<IBufferAccessor> cloneTargetOf(const ProxyFilter& other);
     ProxyFilter& operator=(const ProxyFilter&) = delete;
 
     // Puts newTarget in place. The client is told accessorUpdated while the

@@ -21,6 +21,12 @@ void ProxyFilter::ProxyTargetController::detachFilter(ProxyFilter& filter)
     filters_.erase(&filter);
 }
 
+std::unique_ptr<IBufferAccessor> ProxyFilter::ProxyTargetController::cloneTarget(const ProxyFilter& filter)
+{
+    LightweightMutex::Lock lock(mutex_);
+    return std::unique_ptr<IBufferAccessor>(filter.targetAccessor().createClone());
+}
+
 void ProxyFilter::ProxyTargetController::setTarget(std::unique_ptr<IBufferAccessor> newTarget)
 {
     LightweightMutex::Lock lock(mutex_);

@@ -37,6 +37,11 @@ public:
     void setTarget(std::unique_ptr<IBufferAccessor> newTarget);
 
 private:
+    friend class ProxyFilter;
+
+    // A clone of the filter's target, made while no replacement runs.
+    std::unique_ptr<IBufferAccessor> cloneTarget(const ProxyFilter& filter);
+
     LightweightMutex mutex_;
     std::set<ProxyFilter*> filters_;
 };
