@@ -154,8 +154,10 @@ void BufferHandle::updateInfo(const ArrayConstRef<4>& a)
 
 void BufferHandle::assignOwner(const boost::intrusive_ptr<Owner>& o)
 {
-    ownerId_.store(o.get(), std::memory_order_release);
+    // The pointer is written before its mirror is published: a thread that
+    // sees the new mirror also sees the write.
     owner_ = o;
+    ownerId_.store(o.get(), std::memory_order_release);
 }
 
 OpenEndedRange<4, int> BufferHandle::range4() const
@@ -259,7 +261,7 @@ int BufferHandle::offset(const FixedVector<4, int>& x) const
 
 void BufferHandle::reset(bool releaseOwner)
 {
-    OwnerGuard guard(owner_.get());
+    OwnerGuard guard(guardedOwner());
     clearInfo();
     buffer_.store(nullptr, std::memory_order_release);
     if (releaseOwner)
@@ -270,13 +272,13 @@ void BufferHandle::reset(bool releaseOwner)
 
 void BufferHandle::setOwner(Owner* o)
 {
-    OwnerGuard guard(owner_.get());
+    OwnerGuard guard(guardedOwner());
     assignOwner(boost::intrusive_ptr<Owner>(o));
 }
 
 void BufferHandle::update(void* buffer, const ArrayInfo& info, ZelEnums::Access access)
 {
-    OwnerGuard guard(owner_.get());
+    OwnerGuard guard(guardedOwner());
     storeInfo(info);
     buffer_.store(buffer, std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
@@ -284,7 +286,7 @@ void BufferHandle::update(void* buffer, const ArrayInfo& info, ZelEnums::Access 
 
 void BufferHandle::updateBufferAndResetInfo(void* buffer, ZelEnums::Access access)
 {
-    OwnerGuard guard(owner_.get());
+    OwnerGuard guard(guardedOwner());
     clearInfo();
     buffer_.store(buffer, std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
@@ -292,7 +294,7 @@ void BufferHandle::updateBufferAndResetInfo(void* buffer, ZelEnums::Access acces
 
 void BufferHandle::updateRO(const ArrayConstRef<4>& a)
 {
-    OwnerGuard guard(owner_.get());
+    OwnerGuard guard(guardedOwner());
     updateInfo(a);
     buffer_.store(const_cast<void*>(a.buffer(nullptr)), std::memory_order_release);
     access_.store(ZelEnums::ACCESS_READ, std::memory_order_relaxed);
@@ -300,7 +302,7 @@ void BufferHandle::updateRO(const ArrayConstRef<4>& a)
 
 void BufferHandle::update(const ArrayRef<4>& a, ZelEnums::Access access)
 {
-    OwnerGuard guard(owner_.get());
+    OwnerGuard guard(guardedOwner());
     updateInfo(a);
     buffer_.store(a.buffer(nullptr), std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);

@@ -123,6 +123,10 @@ private:
     void clearInfo();
     void updateInfo(const ArrayConstRef<4>& a);
     void assignOwner(const boost::intrusive_ptr<Owner>& o);
+    // The owner whose guard a change takes, read through the atomic mirror:
+    // tryThreadSafeReset may replace the pointer itself from another thread
+    // (under that owner's lock) while the reader starts a change.
+    Owner* guardedOwner() const { return const_cast<Owner*>(ownerId_.load(std::memory_order_acquire)); }
 
     ArrayInfo info_;
     std::atomic<void*> buffer_;
