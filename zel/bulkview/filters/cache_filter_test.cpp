@@ -448,5 +448,51 @@ TEST(CacheFilter, ACloneStartsEmptyOverACloneOfTheTarget)
     EXPECT_EQ(c.bricks->getBufferCalls, 1); // the clone asked its own target
 }
 
+TEST(CacheFilter, RefillsTheCallersHandleUnderItsOwnersLock)
+{
+    // Owners that lock: a reset of the caller's handle from another thread
+    // holds the owner's lock, so the cache's refill must take it too.
+    auto* bricks = new Bricks(sz(4, 4), sz(2, 2), true);
+    CacheFilterImpl<2> cache(std::unique_ptr<IBufferAccessor>(bricks), 1000, 1000, 1000);
+    BufferHandle h;
+    cache.getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
+    cache.getBuffer(v4(2, 0), ZelEnums::ACCESS_READ, h);
+    const int before = bricks->ownerOf(2, 0)->locks();
+    cache.getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h); // a hit replacing brick (2, 0)
+    EXPECT_EQ(bricks->getBufferCalls, 2);
+    EXPECT_GT(bricks->ownerOf(2, 0)->locks(), before);
+    EXPECT_EQ(bricks->ownerOf(2, 0)->locks(), bricks->ownerOf(2, 0)->unlocks());
+    EXPECT_EQ(h.owner().get(), bricks->ownerOf(0, 0));
+}
+
+// Releases the buffer it is handing out, through its client, during the
+// first request: a call-back that overlaps the fetch.
+class ReleasingAccessor : public Bricks
+{
+public:
+    using Bricks::Bricks;
+    void getBuffer(Index index, ZelEnums::Access access, BufferHandle& handle) override
+    {
+        Bricks::getBuffer(index, access, handle);
+        if (getBufferCalls == 1) raiseReleaseBuffer(bufferOf(index), ownerOf(index));
+    }
+};
+
+TEST(CacheFilter, AFetchOverlappedByACallBackIsNotKeptAndIsAskedForAgain)
+{
+    auto* target = new ReleasingAccessor(sz(4, 4), sz(2, 2));
+    CacheFilterImpl<2> cache(std::unique_ptr<IBufferAccessor>(target), 1000, 1000, 1000);
+    Testing::RecordingClient client;
+    cache.setClient(&client);
+    BufferHandle h;
+    cache.getBuffer(v4(1, 1), ZelEnums::ACCESS_READ, h);
+    EXPECT_EQ(client.calls, std::vector<std::string>{"releaseBuffer"});
+    EXPECT_EQ(target->getBufferCalls, 2);
+    EXPECT_EQ(cache.state().entryCount, 1u);
+    EXPECT_EQ(h.buffer(), target->bufferOf(1, 1));
+    cache.getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
+    EXPECT_EQ(target->getBufferCalls, 2);
+}
+
 }
 }
