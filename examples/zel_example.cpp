@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Zel = Kova::Tirsel::Zel;
 
@@ -91,6 +92,57 @@ void showTypedView()
     }
 }
 
+
+void showWholeRoad()
+{
+    std::cout << "The whole road: memory, strided subset, cache, conversion, typed view\n";
+    namespace BulkView = Zel::BulkView;
+    namespace Filters = Zel::BulkView::Filters;
+    // An 8 x 6 array of shorts in the host's memory, sample (x, y) = 100 y + x.
+    const int nx = 8;
+    const int ny = 6;
+    std::vector<short> samples(nx * ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) samples[x + nx * y] = static_cast<short>(100 * y + x);
+    const Zel::SharedBuffer buffer = Zel::SharedBuffer::createFromExternal(
+        samples.data(), static_cast<unsigned>(samples.size() * sizeof(short)), true);
+    const Zel::ArrayConstRef<2> layout(vec2(0, 0), vec2(nx, ny), vec2(1, nx), nullptr, 0, typeid(short), 16);
+    std::unique_ptr<BulkView::IBufferAccessor> chain =
+        std::make_unique<BulkView::Accessors::MemoryAccessor>(Zel::SharedArray<2>(layout, buffer));
+
+    // Every second column from x = 1 and every second row from y = 0
+    // (extents are {first, count, step}), cached, and shown as float values
+    // of a hundredth of the sample, written back as a hundred times the value.
+    Zel::ExtentK<4, int> subset;
+    subset[0] = Zel::ExtentImpl<int>(1, 3, 2);
+    subset[1] = Zel::ExtentImpl<int>(0, 3, 2);
+    subset[2] = Zel::ExtentImpl<int>(0, 1, 1);
+    subset[3] = Zel::ExtentImpl<int>(0, 1, 1);
+    chain = Filters::SubsetFilter::MakeSubset(std::move(chain), subset);
+    chain = Filters::CacheFilter::Apply(std::move(chain), 100000, 64, 64);
+    using Factory = Zel::Converters::ValueConverterFactory;
+    chain = Filters::ValueConvertFilter::Apply(
+        std::move(chain), sizeof(float),
+        Factory::getTypeConverter(typeid(short), typeid(float), Zel::ScaleOffset(0.01, 0.0), false),
+        Factory::getTypeConverter(typeid(float), typeid(short), Zel::ScaleOffset(100.0, 0.0), false));
+    {
+        BulkView::Typed2dRwView<float> view(std::move(chain));
+        std::cout << "  " << view.size(0) << " x " << view.size(1) << " samples:\n";
+        for (int j = 0; j < view.size(1); ++j) {
+            std::cout << "   ";
+            for (int i = 0; i < view.size(0); ++i)
+                std::cout << " (" << i << "," << j << ") " << view(i, j) << " from (" << 1 + 2 * i << ","
+                          << 2 * j << ") = " << samples[1 + 2 * i + nx * 2 * j] << ";";
+            std::cout << "\n";
+        }
+        view.set(1, 1, 42.5f);
+        view.set(2, 2, -1.25f);
+        std::cout << "  wrote 42.5 at (1,1) and -1.25 at (2,2); (1,1) reads " << view(1, 1) << "\n";
+    }
+    // The writes are back in the host's samples once the view has let go.
+    std::cout << "  host samples (3,2) = " << samples[3 + nx * 2] << " and (5,4) = " << samples[5 + nx * 4] << "\n";
+}
+
 }
 
 int main()
@@ -98,5 +150,6 @@ int main()
     showBoxes();
     showExceptions();
     showTypedView();
+    showWholeRoad();
     return 0;
 }
