@@ -1,0 +1,82 @@
+#include "zel/bulkdef/entity/derived_entity_def.h"
+#include "zel/bulkdef/entity/source_entity_def.h"
+
+#include "support/fake_defs.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+using namespace Kova::Tirsel::Zel::BulkDef;
+using Entity::DerivedEntityDef;
+using Entity::SourceEntityDef;
+using ZelTest::FakeSource;
+using ZelTest::FakeSubSource;
+using ZelTest::FakeTransform;
+using ZelTest::FakeUnaryTransform;
+
+namespace {
+
+// Definitions of both entity classes; entries with the same group are equal,
+// all others differ. Equality must agree in both directions and equal
+// definitions must hash equally.
+TEST(EntityDefProtocol, EqualityAcrossClassesAndHashing)
+{
+    struct Entry { boost::shared_ptr<const EntityDef> def; int group; };
+    const SourceEntityDef fromA(FakeSource("a"));
+    const DerivedEntityDef unsetUnary(FakeUnaryTransform(2));
+    const std::vector<Entry> defs = {
+        {fromA.clone(), 1},
+        {boost::shared_ptr<const EntityDef>(new SourceEntityDef(FakeSource("a"))), 1},
+        {boost::shared_ptr<const EntityDef>(new SourceEntityDef(FakeSource("b"))), 2},
+        {boost::shared_ptr<const EntityDef>(new SourceEntityDef(FakeSubSource("a"))), 3},
+        {unsetUnary.clone(), 4},
+        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2))), 4},
+        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(3))), 5},
+        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), fromA)), 6},
+        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("a")))), 6},
+        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("b")))), 7},
+        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeTransform("t", 2))), 8},
+    };
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        for (std::size_t j = 0; j < defs.size(); ++j) {
+            const bool equal = defs[i].group == defs[j].group;
+            EXPECT_EQ(defs[i].def->equals(*defs[j].def), equal) << i << " vs " << j;
+            if (equal) {
+                EXPECT_EQ(defs[i].def->getHashCode(), defs[j].def->getHashCode()) << i << " vs " << j;
+            }
+        }
+    }
+}
+
+TEST(EntityDefProtocol, CastYieldsNullForAnotherKind)
+{
+    const SourceEntityDef s(FakeSource("a"));
+    const DerivedEntityDef d(FakeUnaryTransform(1));
+    EXPECT_EQ(SourceEntityDef::Cast(&s), &s);
+    EXPECT_EQ(SourceEntityDef::Cast(&d), nullptr);
+    EXPECT_EQ(DerivedEntityDef::Cast(&d), &d);
+    EXPECT_EQ(DerivedEntityDef::Cast(&s), nullptr);
+    EXPECT_EQ(DerivedEntityDef::Cast(nullptr), nullptr);
+
+    const FakeUnaryTransform unary(1);
+    const FakeTransform binary("t", 2);
+    EXPECT_EQ(Transform::UnaryTransDef::Cast(&unary), &unary);
+    EXPECT_EQ(Transform::UnaryTransDef::Cast(&binary), nullptr);
+    EXPECT_EQ(unary.numInputs(), 1u);
+    EXPECT_EQ(unary.numOutputs(), 1u);
+}
+
+TEST(EntityDefProtocol, SourceWithoutTextThrowsTheDefaultMessage)
+{
+    try {
+        FakeSource("a").toString();
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "[SourceDef::toString] Default implementation not supported.");
+    }
+}
+
+}

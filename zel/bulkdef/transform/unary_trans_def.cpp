@@ -1,0 +1,22 @@
+#include "zel/bulkdef/transform/unary_trans_def.h"
+
+namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace Transform {
+
+UnaryTransDef::~UnaryTransDef() = default;
+
+unsigned UnaryTransDef::numInputs() const
+{
+    return 1;
+}
+
+unsigned UnaryTransDef::numOutputs() const
+{
+    return 1;
+}
+
+const UnaryTransDef* UnaryTransDef::Cast(const TransformDef* p)
+{
+    return dynamic_cast<const UnaryTransDef*>(p);
+}
+
+}}}}}

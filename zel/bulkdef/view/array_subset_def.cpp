@@ -1,0 +1,83 @@
+#include "zel/bulkdef/view/array_subset_def.h"
+
+#include <stdexcept>
+
+namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+
+template <int N>
+ArraySubsetDef<N>::ArraySubsetDef(const ExtentK<N, int>& subset) : subset_(subset)
+{
+    checkSteps(subset);
+}
+
+template <int N>
+ArraySubsetDef<N>::~ArraySubsetDef() = default;
+
+template <int N>
+void ArraySubsetDef<N>::setSubset(const ExtentK<N, int>& subset)
+{
+    checkSteps(subset);
+    subset_ = subset;
+}
+
+template <int N>
+void ArraySubsetDef<N>::checkSteps(const ExtentK<N, int>& subset)
+{
+    // Every map divides by the steps.
+    for (int a = 0; a < N; ++a)
+        if (subset[a].step == 0)
+            throw std::invalid_argument("[ArraySubsetDef] Invalid argument: the step of an axis is zero.");
+}
+
+template <int N>
+int ArraySubsetDef<N>::getHashCode() const
+{
+    return 19;
+}
+
+template <int N>
+ArrayViewDef::AxisExtent ArraySubsetDef<N>::viewToTargetAxisExtent(const AxisExtent& viewExtent) const
+{
+    const int a = viewExtent.first;
+    if (static_cast<unsigned>(a) >= static_cast<unsigned>(N)) return viewExtent;
+    const ExtentImpl<int>& s = subset_[a];
+    const ExtentImpl<int> axis = s.indexExtent();
+    ExtentImpl<int> e = viewExtent.second;
+    if (!axis.contains(e)) e = axis.intersect(e);
+    return AxisExtent(a, s.compose(e));
+}
+
+template <int N>
+ArrayViewDef::AxisExtent ArraySubsetDef<N>::targetToViewAxisExtent(const AxisExtent& targetExtent) const
+{
+    const int a = targetExtent.first;
+    if (static_cast<unsigned>(a) >= static_cast<unsigned>(N)) return targetExtent;
+    const ExtentImpl<int>& s = subset_[a];
+    return AxisExtent(a, s.inverseMap(targetExtent.second.intersect(s)));
+}
+
+template <int N>
+const ArraySubsetDef<N>* ArraySubsetDef<N>::Cast(const ViewDef* p)
+{
+    return dynamic_cast<const ArraySubsetDef*>(p);
+}
+
+template <int N>
+bool ArraySubsetDef<N>::compare(const ViewDef& o) const
+{
+    const ArraySubsetDef* other = Cast(&o);
+    return other && subset_ == other->subset_;
+}
+
+template <int N>
+ViewDef* ArraySubsetDef<N>::makeClone() const
+{
+    return new ArraySubsetDef(*this);
+}
+
+template class ArraySubsetDef<1>;
+template class ArraySubsetDef<2>;
+template class ArraySubsetDef<3>;
+template class ArraySubsetDef<4>;
+
+}}}}}
