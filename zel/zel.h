@@ -19,6 +19,7 @@
 #include "zel/bulkview/buffer_accessor_filter.h"
 #include "zel/bulkview/buffer_handle.h"
 #include "zel/bulkview/filters/cache_filter.h"
+#include "zel/bulkview/filters/filter_factory.h"
 #include "zel/bulkview/filters/proxy_filter.h"
 #include "zel/bulkview/filters/proxy_target_controller.h"
 #include "zel/bulkview/filters/subset_extent_filter.h"
