@@ -5,6 +5,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Zel = Kova::Tirsel::Zel;
@@ -92,6 +94,36 @@ void showTypedView()
     }
 }
 
+void showStridedView()
+{
+    std::cout << "A view definition: reversed, strided subset through the filter factory\n";
+    // A 6 x 4 grid of floats in the host's memory, sample (x, y) = 10x + y,
+    // with x running fastest.
+    const int nx = 6;
+    const int ny = 4;
+    std::vector<float> samples(nx * ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) samples[x + nx * y] = 10.0f * x + y;
+    const Zel::SharedBuffer buffer = Zel::SharedBuffer::createFromExternal(
+        samples.data(), static_cast<unsigned>(samples.size() * sizeof(float)), false);
+    const Zel::ArrayConstRef<2> layout(vec2(0, 0), vec2(nx, ny), vec2(1, nx), nullptr, 0, typeid(float), 32);
+    std::unique_ptr<Zel::BulkView::IBufferAccessor> grid =
+        std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(Zel::SharedArray<2>(layout, buffer));
+
+    // Every second column from the last one backwards (x = 5, 3, 1), and the
+    // rows y = 1 and 3. Extents are {first, count, step}.
+    const Zel::ExtentK<2, int> subset(Zel::ExtentImpl<int>(5, 3, -2), Zel::ExtentImpl<int>(1, 2, 2));
+    const Zel::BulkDef::View::ArraySubsetDef<2> def(subset);
+    const Zel::BulkView::Typed2dRoView<float> view(
+        Zel::BulkView::Filters::FilterFactory::MakeView(std::move(grid), def));
+
+    std::cout << "  " << view.size(0) << " x " << view.size(1) << " samples:\n";
+    for (int j = 0; j < view.size(1); ++j) {
+        std::cout << "   ";
+        for (int i = 0; i < view.size(0); ++i) std::cout << " " << view(i, j);
+        std::cout << "\n";
+    }
+}
 
 void showWholeRoad()
 {
@@ -150,6 +182,7 @@ int main()
     showBoxes();
     showExceptions();
     showTypedView();
+    showStridedView();
     showWholeRoad();
     return 0;
 }
