@@ -5,7 +5,9 @@
 #include "zel/bulkview/filters/subset_extent_filter.h"
 #include "zel/bulkview/filters/subset_filter.h"
 #include "zel/bulkview/filters/subset_range_filter.h"
+#include "zel/bulkview/typed_2d_view.h"
 
+#include "support/brick_accessor.h"
 #include "support/probe_accessor.h"
 #include "support/sample_grid.h"
 
@@ -151,6 +153,27 @@ TEST(FilterFactory, ViewOfAViewReadsTheRightSamples)
     // Axis 0: 9, 7, 5, 3, 1 then indices 1..3: 7, 5, 3. Axis 1: 1..6 then
     // indices 5, 3, 1: 6, 4, 2.
     ASSERT_NO_FATAL_FAILURE(ZelTest::expectShowsSubset(*view, ek(E(7, 3, -2), E(6, 3, -2), E(0, 3, 1))));
+}
+
+TEST(FilterFactory, TypedViewOverNestedViewsReadsTheRightSamples)
+{
+    // Reversed and strided on both axes, so that the view walks negative
+    // strides across brick boundaries.
+    auto bricks = std::make_unique<Testing::BrickAccessor<float>>(v4(10, 9, 1, 1), v4(3, 4, 1, 1));
+    bricks->fill([](const FixedVector<4, int>& t) { return static_cast<float>(ZelTest::sampleAt(t)); });
+    std::unique_ptr<IBufferAccessor> chain = FilterFactory::MakeView(
+        std::move(bricks), ArraySubsetDef<2>(ExtentK<2, int>(E(9, 10, -1), E(1, 4, 2))));
+    chain = FilterFactory::MakeView(std::move(chain), ArraySubsetDef<2>(ExtentK<2, int>(E(1, 4, 2), E(3, 3, -1))));
+    // Axis 0: 9, 8, ..., 0, then indices 1, 3, 5, 7: 8, 6, 4, 2. Axis 1: 1, 3,
+    // 5, 7, then indices 3, 2, 1: 7, 5, 3.
+    const ExtentK<4, int> expected = ek(E(8, 4, -2), E(7, 3, -2));
+
+    const BulkView::Typed2dRoView<float> view(std::move(chain));
+    ASSERT_EQ(view.size(0), 4);
+    ASSERT_EQ(view.size(1), 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(view(i, j), ZelTest::sampleAt(expected.at(v4(i, j, 0, 0)))) << i << ',' << j;
 }
 
 // What MakeView threw: its message, and whether it was std::invalid_argument.
