@@ -33,9 +33,9 @@ ExactSum::ExactSum(const Affine& a)
     // offset. One step outwards and inwards covers the rounding of the
     // division in any rounding mode.
     const int e = std::ilogb(a.offset);
-    const double scale = std::fabs(a.scale);
-    const double lowBound = std::nextafter(std::ldexp(1.0, e - 4) / scale, HUGE_VAL);
-    const double highBound = std::nextafter(std::ldexp(1.0, e + 29) / scale, 0.0);
+    const double magnitude = std::fabs(a.scale);
+    const double lowBound = std::nextafter(std::ldexp(1.0, e - 4) / magnitude, HUGE_VAL);
+    const double highBound = std::nextafter(std::ldexp(1.0, e + 29) / magnitude, 0.0);
     low = roundToFloat(lowBound);
     while (double(low) < lowBound)
         low = std::nextafterf(low, HUGE_VALF);
