@@ -45,6 +45,7 @@ TypedViewBase<N, T, Traits>::TypedViewBase()
       size_(0),
       fastExtent0_(0),
       writeExtent0_(0),
+      resets_(0),
       rowKey_(0),
       readRow_(nullptr),
       writeRow_(nullptr)
@@ -254,9 +255,10 @@ void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite, const Fixed
 }
 
 template <int N, class T, class Traits>
-bool TypedViewBase<N, T, Traits>::stillHolds(void* buffer) const
+bool TypedViewBase<N, T, Traits>::stillHolds(void* buffer, unsigned resets) const
 {
-    return !handle_.isInvalidated() && handle_.buffer() == buffer;
+    return !handle_.isInvalidated() && handle_.buffer() == buffer
+           && resets_.load(std::memory_order_acquire) == resets;
 }
 
 template <int N, class T, class Traits>
@@ -267,10 +269,11 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
         if (!indexWithinBounds(i))
             throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ);
         emptyFastBox();
+        const unsigned resets = resets_.load(std::memory_order_acquire);
         a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
         void* buffer = handle_.buffer();
         adopt(buffer, false, i);
-        if (stillHolds(buffer))
+        if (stillHolds(buffer, resets))
             return;
         releaseHandle();
     }
@@ -283,6 +286,7 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
         IBufferAccessor& a = accessor();
         if (!indexWithinBounds(i))
             throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ_WRITE);
+        const unsigned resets = resets_.load(std::memory_order_acquire);
         void* buffer = handle_.buffer();
         bool held = writeBase_ == nullptr && buffer != nullptr
                     && handle_.access() == ZelEnums::ACCESS_READ_WRITE;
@@ -296,7 +300,7 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
             buffer = handle_.buffer();
         }
         adopt(buffer, true, i);
-        if (stillHolds(buffer))
+        if (stillHolds(buffer, resets))
             return;
         releaseHandle();
     }
@@ -344,8 +348,10 @@ void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intru
     // The fast path must not use the buffer once it is reset: the box is
     // emptied before the reset and again after it, in case the reader
     // refetched in between.
-    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
+    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get())) {
         emptyFastBox();
+        resets_.fetch_add(1, std::memory_order_seq_cst);
+    }
     if (handle_.tryThreadSafeReset(buffer, owner)) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         emptyFastBox();

@@ -202,7 +202,7 @@ private:
     // when forWrite is true.
     void adopt(void* buffer, bool forWrite, const FixedVector<N, int>& i) const;
     // The handle still holds buffer and was not invalidated meanwhile.
-    bool stillHolds(void* buffer) const;
+    bool stillHolds(void* buffer, unsigned resets) const;
     void emptyFastBox() const;
     // Resets the handle, releasing its owner, before anything else happens
     // to the chain (its owner may write back into the chain).
@@ -223,6 +223,11 @@ private:
     mutable std::atomic<unsigned> fastExtent0_;
     // The same for writes: 0 while the held buffer may not be written.
     mutable std::atomic<unsigned> writeExtent0_;
+    // Counts the resets of the handle by releaseBuffer, raised before the
+    // reset itself. A fetch that sees it change took its buffer (or the null
+    // buffer the reset left) from a handle that was reset meanwhile, and asks
+    // again instead of reading that box as null values.
+    mutable std::atomic<unsigned> resets_;
     mutable std::ptrdiff_t fastStride_[N];
     // The row: indices on axes 1 to N-1 (row_[0] unused) and its sample at
     // begin along axis 0, for reading and (null while the held buffer may not

@@ -145,6 +145,7 @@ TEST(CacheConcurrency, AViewReadsThroughACacheWhileTheWorkerInvalidatesAndReleas
     Typed2dRoView<float> view(CacheFilter::Apply(std::unique_ptr<IBufferAccessor>(paged), 1 << 20, 1000, 1000));
 
     std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
     std::thread worker([&] {
         for (int round = 0; !done.load(); ++round) {
             const int p = round % paged->pageCount();
@@ -152,17 +153,21 @@ TEST(CacheConcurrency, AViewReadsThroughACacheWhileTheWorkerInvalidatesAndReleas
                 paged->invalidate(p);
             else
                 paged->release(p);
+            rounds.store(round + 1);
         }
     });
 
+    // Read for at least 300 passes, and on until the worker has gone round
+    // the pages a few times: on a busy machine it may start late.
     int wrong = 0;
-    for (int pass = 0; pass < 300; ++pass) {
+    const int minimumRounds = 4 * paged->pageCount();
+    for (int pass = 0; pass < 300 || (rounds.load() < minimumRounds && pass < 1000000); ++pass) {
         for (int j = 0; j < size; ++j) {
             for (int i = 0; i < size; ++i) {
                 const float v = view.get(i, j);
-                // A buffer released between its fetch and the read gives the
-                // null value; anything else must be the sample.
-                if (!(v == expected(i, j) || std::isnan(v))) ++wrong;
+                // A buffer released while the view fetches it is asked for
+                // again: every read gives the sample, never the null value.
+                if (v != expected(i, j)) ++wrong;
             }
         }
     }
