@@ -67,6 +67,42 @@ public:
     // Adds every point of r.
     void add(const Range& r);
 
+    // An empty set partitioned into cells of one block each over region,
+    // aligned outward to whole blocks. An empty region, a block size that is
+    // not positive on every axis, or an aligned region that does not fit in
+    // 32-bit coordinates gives the empty box set [0,0). Throws std::bad_alloc
+    // up front for a partition too large to build.
+    IndexSet(const Point& blockSize, const Range& region);
+    // The set becomes the one-point box [p, p+1) (empty when a coordinate of
+    // p is 2147483647); a partition is released with the content.
+    IndexSet& operator=(const Point& p);
+    // The set becomes the box set r, coordinates kept as given.
+    IndexSet& operator=(const Range& r);
+
+    // Adds the point p; a point with the coordinate 2147483647 cannot be held
+    // and changes nothing.
+    void add(const Point& p);
+    // Adds every point of o.
+    void add(const IndexSet& o);
+    // Removes every point of r, of the point p, of o, or every point. A
+    // partition keeps its cells.
+    void remove(const Range& r);
+    void remove(const Point& p);
+    void remove(const IndexSet& o);
+    void clear();
+
+    // Whether every point of r, or of o, lies in this set.
+    bool isSubset(const Range& r) const;
+    bool isSubset(const IndexSet& o) const;
+    // Equal bounds, and each set a subset of the other.
+    bool operator==(const IndexSet& o) const;
+    bool operator!=(const IndexSet& o) const;
+    // Whether some point lies in both sets.
+    bool intersects(const IndexSet& o) const;
+    // The points of this set inside r, or inside o.
+    IndexSet intersection(const Range& r) const;
+    IndexSet intersection(const IndexSet& o) const;
+
     // Text dump: one line per leaf box, " L <depth> " followed by
     // "(begin-end) , " per axis.
     std::string toString();

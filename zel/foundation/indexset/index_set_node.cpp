@@ -413,6 +413,11 @@ void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
 template <int N>
 void IndexSetNode<N>::add(const Range& r)
 {
+    if (blockStructured) {
+        const Range box = r;
+        addToCells(box);
+        return;
+    }
     place(this, r);
 }
 

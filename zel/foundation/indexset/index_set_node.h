@@ -215,7 +215,36 @@ public:
     template <typename Visitor>
     static void forEachChild(Visitor& visitor, const IndexSetNode& node);
 
+    // Block partition. buildBlocks makes this empty node the cell of region
+    // and builds the cells below it, halving the longer axes at block
+    // borders until every leaf cell is one block. splitPoint is where a cell
+    // [lo, hi) is cut on one axis. moveEdge moves a cell border on axis d
+    // from one coordinate to another, down through the cells that share it.
+    // addRecursive adds r, which lies inside this block-structured cell, to
+    // every cell it meets, each cell receiving its own part.
+    void buildBlocks(const Point& blockSize, const Range& region);
+    static int splitPoint(int lo, int hi, int step);
+    void moveEdge(int d, int from, int to);
+    void addRecursive(const Range& r);
+    // Number of leaf cells a partition of the aligned region into blocks
+    // has, saturating at the largest 64-bit count.
+    static std::uint64_t blockCount(const Point& blockSize, const Range& aligned);
+
+    // Removal. removeRange takes the points of r out of this subtree: leaves
+    // are cut in place while each stays one box; from the first leaf that
+    // would fall apart on, the leaves r meets are dissolved and their pieces
+    // inserted again. Emptied nodes go, nodes left with one child are
+    // replaced by it, bounds are rebuilt; cells of a partition stay.
+    // compactChildren drops the dead slots and recounts the children.
+    void removeRange(const Range& r);
+    void compactChildren();
+
 private:
+    void addToCells(const Range& r);
+    bool isDeadSlot(std::uint32_t i) const;
+    void killSlot(std::uint32_t i);
+    void takeOnlyChild(std::uint32_t i);
+
     typedef std::vector<std::unique_ptr<IndexSetPieces<N> > > PieceWork;
 
     static void place(IndexSetNode* node, const Range& r);

@@ -85,6 +85,28 @@ public:
         }
     }
 
+    // Appends the pieces of a that lie outside b, which meets a: per axis in
+    // order, the slab below b, then the slab above it, each cut off a before
+    // the next axis is looked at. Empty pieces, which an empty or inverted b
+    // gives, are not appended.
+    void appendDifference(Range a, const Range& b)
+    {
+        for (int d = 0; d < N; ++d) {
+            if (a.begin[d] < b.begin[d]) {
+                Range piece = a;
+                piece.end[d] = b.begin[d];
+                if (!piece.isEmpty()) m_items.push_back(piece);
+                a.begin[d] = b.begin[d];
+            }
+            if (a.end[d] > b.end[d]) {
+                Range piece = a;
+                piece.begin[d] = b.end[d];
+                if (!piece.isEmpty()) m_items.push_back(piece);
+                a.end[d] = b.end[d];
+            }
+        }
+    }
+
 private:
     std::vector<Range> m_items;
 };
