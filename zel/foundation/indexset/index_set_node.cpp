@@ -571,44 +571,69 @@ bool IndexSetNode<N>::mergeCheapestPair(std::uint32_t threshold, ChildRefs* refs
     return true;
 }
 
+// Merging may fail part way through an allocation, when the kept child
+// already holds some of the freed child's leaves. The freed child is then
+// dropped, so that the leaves stay disjoint (its other points are lost), and
+// the set stays valid. Moving the last child into the freed slot must not
+// allocate either: a box slot cannot take a node without one, so a freed box
+// slot that a node is to move into is turned into an empty node up front.
+template <int N>
+void IndexSetNode<N>::vacate(std::uint32_t i)
+{
+    const std::uint32_t last = childCount - 1;
+    if (i < last) {
+        if (const Range* b = Access::box(children[last])) {
+            const Range moved = *b;
+            Access::setBox(children[i], moved);
+        } else {
+            Access::swap(children[i], children[last]);
+        }
+    }
+    Access::setBox(children[last], Range());
+    --childCount;
+}
+
 template <int N>
 void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs* refs)
 {
-    Set& ci = children[i];
-    Set& cj = children[j];
-    std::uint32_t freed = j;
-    std::uint32_t kept = i;
-    if (Access::isNode(ci)) {
-        IndexSetNode& target = Access::node(ci);
-        if (Access::isNode(cj)) {
-            AddToNodeVisitor<N> visitor{&target};
-            forEachChild(visitor, Access::node(cj));
-        } else {
-            target.add(*Access::box(cj));
-        }
-    } else if (Access::isNode(cj)) {
-        Access::node(cj).add(*Access::box(ci));
-        freed = i;
-        kept = j;
-    } else {
-        Range merged = *Access::box(ci);
-        if (merged.tryMerge(*Access::box(cj))) {
-            Access::setBox(ci, merged);
-        } else {
-            const Range a = *Access::box(ci);
-            const Range b = *Access::box(cj);
-            Access::setNode(ci, IndexSetNode(a, b));
-        }
-    }
+    // The slot to free is j, unless a box i goes into a node j.
+    const bool intoJ = !Access::isNode(children[i]) && Access::isNode(children[j]);
+    const std::uint32_t freed = intoJ ? i : j;
+    const std::uint32_t kept = intoJ ? j : i;
+    const std::uint32_t last = childCount - 1;
+    const bool freedBox = !Access::isNode(children[freed]);
+    const Range source = freedBox ? *Access::box(children[freed]) : Range();
+    if (freedBox && freed < last && Access::isNode(children[last])) Access::makeNode(children[freed]);
 
-    --childCount;
-    const std::uint32_t last = childCount;
-    if (freed < last) {
-        // The last child moves into the freed slot; the last slot is spare
-        // from now on and is cleared, so that it keeps no merged-away tree.
-        Access::swap(children[freed], children[last]);
+    try {
+        if (Access::isNode(children[kept])) {
+            IndexSetNode& target = Access::node(children[kept]);
+            if (freedBox) {
+                target.add(source);
+            } else {
+                AddToNodeVisitor<N> visitor{&target};
+                forEachChild(visitor, Access::node(children[freed]));
+            }
+        } else {
+            Range merged = *Access::box(children[kept]);
+            if (merged.tryMerge(source)) {
+                Access::setBox(children[kept], merged);
+            } else {
+                const Range a = *Access::box(children[kept]);
+                Access::setNode(children[kept], IndexSetNode(a, source));
+            }
+        }
+    } catch (...) {
+        if (Access::isNode(children[kept])) {
+            vacate(freed);
+            cachedSize = -1;
+        } else if (freedBox) {
+            // Two boxes that could not become a node: nothing was merged.
+            Access::setBox(children[freed], source);
+        }
+        throw;
     }
-    Access::setBox(children[last], Range());
+    vacate(freed);
 
     // Every list of children met in this node follows the moves: the freed
     // child's leaves now live in the kept one, and the last child lives in

@@ -241,6 +241,7 @@ public:
 
 private:
     void addToCells(const Range& r);
+    void vacate(std::uint32_t i);
     bool isDeadSlot(std::uint32_t i) const;
     void killSlot(std::uint32_t i);
     void takeOnlyChild(std::uint32_t i);
