@@ -229,14 +229,13 @@ std::string treeFault(const ZelModel::IndexSet<N, int>& set)
     return std::string();
 }
 
-// What differs between a set and its model, or an empty text: the tree's
-// invariants, disjoint leaves holding exactly the model's points, size,
-// emptiness, bounds and point containment over the grid and a margin.
+// What differs between a set's leaves and its model, or an empty text: the
+// tree's invariants, disjoint leaves holding exactly the model's points,
+// size and emptiness.
 template <int N>
-std::string modelFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model)
+std::string leafFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model)
 {
     typedef ZelModel::OpenEndedRange<N, int> Range;
-    typedef ZelModel::FixedVector<N, int> Point;
     std::string fault = treeFault(set);
     if (!fault.empty()) return fault;
     std::ostringstream os;
@@ -262,13 +261,36 @@ std::string modelFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N
         os << "count: leaves " << leafPoints << ", size " << set.size() << ", model " << count;
         return os.str();
     }
-    if (count > 0 && set.bounds() != model.boundingBox()) {
-        os << "bounds " << set.bounds() << ", model " << model.boundingBox();
-        return os.str();
+    return std::string();
+}
+
+// leafFault, and then the queries: bounds (exact whenever the set holds
+// points), isRange and equality with the bounding box, point containment
+// and the leaf holding each point, over the grid and a margin.
+template <int N>
+std::string modelFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model)
+{
+    typedef ZelModel::OpenEndedRange<N, int> Range;
+    typedef ZelModel::FixedVector<N, int> Point;
+    std::string fault = leafFault(set, model);
+    if (!fault.empty()) return fault;
+    std::ostringstream os;
+    const std::int64_t count = model.count();
+    if (count > 0) {
+        const Range bbox = model.boundingBox();
+        const bool isBox = bbox.volume() == count;
+        if (set.bounds() != bbox || set.isRange() != isBox || (set == bbox) != isBox) {
+            os << "bounds " << set.bounds() << ", model " << bbox << ", isRange " << set.isRange();
+            return os.str();
+        }
     }
     const Range probe(Point(-1), Point(model.side() + 1));
     PointModel<N>::forEach(probe, [&](const Point& p) {
-        if (os.tellp() == 0 && set.contains(p) != model.holds(p)) os << "contains is wrong at a point";
+        if (os.tellp() != 0) return;
+        if (set.contains(p) != model.holds(p))
+            os << "contains " << p << " is " << set.contains(p);
+        else if (set.getAnyRange(p).contains(p) != model.holds(p))
+            os << "getAnyRange " << p << " gives " << set.getAnyRange(p);
     });
     return os.str();
 }
