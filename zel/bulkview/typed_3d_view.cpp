@@ -46,13 +46,13 @@ int Typed3dRoView<T, Traits>::heldRun(int k, int n) const
 }
 
 template <class T, class Traits>
-void Typed3dRoView<T, Traits>::prototypeGetKTrace(int i, int j, int k, T* out, int n) const
+void Typed3dRoView<T, Traits>::copyKTrace(int i, int j, int k, T* out, int n, bool blockCopy) const
 {
     while (n > 0) {
         const T* p = &get(i, j, k);
         const int chunk = heldRun(k, n);
         const std::ptrdiff_t stride = this->heldStride(2);
-        if (stride == 1) {
+        if (blockCopy && stride == 1) {
             std::memcpy(out, p, static_cast<std::size_t>(chunk) * sizeof(T));
         } else {
             for (int c = 0; c < chunk; ++c)
@@ -65,18 +65,15 @@ void Typed3dRoView<T, Traits>::prototypeGetKTrace(int i, int j, int k, T* out, i
 }
 
 template <class T, class Traits>
+void Typed3dRoView<T, Traits>::prototypeGetKTrace(int i, int j, int k, T* out, int n) const
+{
+    copyKTrace(i, j, k, out, n, true);
+}
+
+template <class T, class Traits>
 void Typed3dRoView<T, Traits>::prototypeGetFloatKTrace(int i, int j, int k, T* out, int n) const
 {
-    while (n > 0) {
-        const T* p = &get(i, j, k);
-        const int chunk = heldRun(k, n);
-        const std::ptrdiff_t stride = this->heldStride(2);
-        for (int c = 0; c < chunk; ++c)
-            out[c] = p[c * stride];
-        k += chunk;
-        n -= chunk;
-        out += chunk;
-    }
+    copyKTrace(i, j, k, out, n, false);
 }
 
 template <class T, class Traits>

@@ -43,6 +43,9 @@ private:
     // Samples from k along axis 2 that the held buffer serves, at least 1 so
     // that a trace always advances, at most n.
     int heldRun(int k, int n) const;
+    // The trace loop of both forms; blockCopy allows one copy per
+    // contiguous run.
+    void copyKTrace(int i, int j, int k, T* out, int n, bool blockCopy) const;
 };
 
 // Read-write view of three axes, for T = float.
