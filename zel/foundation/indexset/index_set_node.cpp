@@ -299,20 +299,24 @@ void IndexSetNode<N>::recomputeSize() const
 // does not depend on the order of the walk): each node's box children are
 // tested before its node children are entered, and the walk moves straight
 // into the last candidate node, keeping only the others on the stack.
-template <int N>
-const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
+namespace {
+
+// The first leaf box below n that matches, or null. A node child is entered
+// only when its bounds match: the tests used here (holds a point, meets a
+// box) can only hold for a leaf when they hold for the bounds around it.
+template <int N, class Node, class Matches>
+const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches)
 {
-    WalkStack<const IndexSetNode*> pending;
-    const IndexSetNode* n = this;
+    WalkStack<const Node*> pending;
     for (;;) {
-        const IndexSetNode* next = nullptr;
+        const Node* next = nullptr;
         for (std::uint32_t i = 0; i < n->childCount; ++i) {
-            const Set& child = n->children[i];
-            if (const Range* b = Access::box(child)) {
-                if (b->contains(p)) return b;
+            const auto& child = n->children[i];
+            if (const OpenEndedRange<N, int>* b = IndexSetAccess<N>::box(child)) {
+                if (matches(*b)) return b;
             } else {
-                const IndexSetNode& m = Access::node(child);
-                if (!m.bounds.contains(p)) continue;
+                const Node& m = IndexSetAccess<N>::node(child);
+                if (!matches(m.bounds)) continue;
                 if (next) pending.push(next);
                 next = &m;
             }
@@ -326,31 +330,20 @@ const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
     }
 }
 
+}
+
+template <int N>
+const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
+{
+    const auto holds = [&p](const Range& b) { return b.contains(p); };
+    return firstMatchingLeaf<N>(this, holds);
+}
+
 template <int N>
 bool IndexSetNode<N>::intersectsLeaf(const Range& r) const
 {
-    WalkStack<const IndexSetNode*> pending;
-    const IndexSetNode* n = this;
-    for (;;) {
-        const IndexSetNode* next = nullptr;
-        for (std::uint32_t i = 0; i < n->childCount; ++i) {
-            const Set& child = n->children[i];
-            if (const Range* b = Access::box(child)) {
-                if (b->intersects(r)) return true;
-            } else {
-                const IndexSetNode& m = Access::node(child);
-                if (!m.bounds.intersects(r)) continue;
-                if (next) pending.push(next);
-                next = &m;
-            }
-        }
-        if (!next) {
-            if (pending.empty()) return false;
-            next = pending.top();
-            pending.pop();
-        }
-        n = next;
-    }
+    const auto meets = [&r](const Range& b) { return b.intersects(r); };
+    return firstMatchingLeaf<N>(this, meets) != nullptr;
 }
 
 namespace {
