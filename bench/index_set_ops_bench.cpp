@@ -130,60 +130,51 @@ struct Data
     std::vector<Range> aLeaves, bLeaves, queries;
 };
 
+// Times op on a fresh copy of base in every iteration; the copy itself is
+// not timed. items is the number of boxes one iteration handles.
+template <class T, class Op>
+void onCopies(benchmark::State& state, const T& base, std::size_t items, Op op)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        T copy(base);
+        state.ResumeTiming();
+        op(copy);
+        benchmark::DoNotOptimize(&copy);
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
 void IndexSetRemoveBoxes(benchmark::State& state)
 {
     const Data data(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Set set(data.a);
-        state.ResumeTiming();
+    onCopies(state, data.a, data.queries.size(), [&](Set& set) {
         for (const Range& q : data.queries) set.remove(q);
-        benchmark::DoNotOptimize(set.bounds());
-    }
-    state.SetItemsProcessed(state.iterations() * data.queries.size());
+    });
 }
 
 void RTreeRemoveBoxes(benchmark::State& state)
 {
     const Data data(state.range(0));
-    const RTree base = buildTree(data.aLeaves);
     std::vector<RBox> met;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RTree tree(base);
-        state.ResumeTiming();
+    onCopies(state, buildTree(data.aLeaves), data.queries.size(), [&](RTree& tree) {
         for (const Range& q : data.queries) treeRemove(tree, q, met);
-        benchmark::DoNotOptimize(tree.size());
-    }
-    state.SetItemsProcessed(state.iterations() * data.queries.size());
+    });
 }
 
 void IndexSetRemoveSet(benchmark::State& state)
 {
     const Data data(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Set set(data.a);
-        state.ResumeTiming();
-        set.remove(data.b);
-        benchmark::DoNotOptimize(set.bounds());
-    }
-    state.SetItemsProcessed(state.iterations() * data.bLeaves.size());
+    onCopies(state, data.a, data.bLeaves.size(), [&](Set& set) { set.remove(data.b); });
 }
 
 void RTreeRemoveSet(benchmark::State& state)
 {
     const Data data(state.range(0));
-    const RTree base = buildTree(data.aLeaves);
     std::vector<RBox> met;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RTree tree(base);
-        state.ResumeTiming();
+    onCopies(state, buildTree(data.aLeaves), data.bLeaves.size(), [&](RTree& tree) {
         for (const Range& q : data.bLeaves) treeRemove(tree, q, met);
-        benchmark::DoNotOptimize(tree.size());
-    }
-    state.SetItemsProcessed(state.iterations() * data.bLeaves.size());
+    });
 }
 
 void IndexSetIntersection(benchmark::State& state)
@@ -218,29 +209,16 @@ void RTreeIntersection(benchmark::State& state)
 void IndexSetUnion(benchmark::State& state)
 {
     const Data data(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Set set(data.a);
-        state.ResumeTiming();
-        set.add(data.b);
-        benchmark::DoNotOptimize(set.bounds());
-    }
-    state.SetItemsProcessed(state.iterations() * data.bLeaves.size());
+    onCopies(state, data.a, data.bLeaves.size(), [&](Set& set) { set.add(data.b); });
 }
 
 void RTreeUnion(benchmark::State& state)
 {
     const Data data(state.range(0));
-    const RTree base = buildTree(data.aLeaves);
     std::vector<RBox> met;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RTree tree(base);
-        state.ResumeTiming();
+    onCopies(state, buildTree(data.aLeaves), data.bLeaves.size(), [&](RTree& tree) {
         for (const Range& r : data.bLeaves) treeAdd(tree, r, met);
-        benchmark::DoNotOptimize(tree.size());
-    }
-    state.SetItemsProcessed(state.iterations() * data.bLeaves.size());
+    });
 }
 
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
