@@ -1,4 +1,4 @@
-#include "zel/converters/float_converter.h"
+#include "zel/converters/internal/converter_families.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "support/converter_checks.h"
 #include "support/rounding_mode.h"
 
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 using Testing::ValueCase;
@@ -58,10 +58,7 @@ TEST(FloatConverter, ScalesEverySourceType)
         {"short", scaled<short>(1, 0.5), {-32768, 32767}, {-32767.5, 32767.5}},
         {"int", scaled<int>(0.5, 0), {2147483647, -2147483648.0, 3}, {1073741824, -1073741824, 1.5}},
     };
-    for (const ValueCase& c : cases) {
-        Testing::expectConverts(c);
-        Testing::expectNothingForEmptyCounts(*c.conv);
-    }
+    Testing::expectEachConverts(cases);
 }
 
 TEST(FloatConverter, RoundsInTheCurrentMode)
@@ -71,5 +68,5 @@ TEST(FloatConverter, RoundsInTheCurrentMode)
     Testing::expectConverts({"down", scaled<unsigned char>(0.1, 0), {10}, {0.99999994039535522}});
 }
 
-}  // namespace
-}  // namespace Kova::Tirsel::Zel::Converters
+}
+}

@@ -1,13 +1,13 @@
-#include "zel/converters/basic_down_scale_converter.h"
+#include "zel/converters/internal/converter_families.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <limits>
 
 #include "support/converter_checks.h"
-#include "support/rounding_mode.h"
 
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 using Testing::ValueCase;
@@ -60,30 +60,19 @@ TEST(BasicDownScaleConverter, RoundsAndSaturatesEveryPair)
         {"short>ushort", narrow<short, unsigned short>(), {-1, 32767, -32768}, {0, 32767, 0}},
         {"ushort>short", narrow<unsigned short, short>(), {40000, 32767, 32768}, {32767, 32767, 32767}},
     };
-    for (const ValueCase& c : cases) {
-        Testing::expectConverts(c);
-        Testing::expectNothingForEmptyCounts(*c.conv);
-    }
+    Testing::expectEachConverts(cases);
 }
 
 TEST(BasicDownScaleConverter, RoundsInTheCurrentMode)
 {
     // Ties too are rounded by the mode: 2.5 gives 3 upward and 2 toward zero.
-    struct Case
-    {
-        int mode;
-        ValueCase values;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Testing::ModeCase> cases = {
         {FE_UPWARD, {"up", narrow<float, short>(), {2.25, -2.75, 2.5}, {3, -2, 3}}},
         {FE_DOWNWARD, {"down", narrow<float, unsigned char>(), {2.75, 255.75, -0.25}, {2, 255, 0}}},
         {FE_TOWARDZERO, {"toward zero", narrow<float, char>(), {-2.75, 126.75, 2.5}, {-2, 126, 2}}},
     };
-    for (const Case& c : cases) {
-        Testing::RoundingMode mode(c.mode);
-        Testing::expectConverts(c.values);
-    }
+    Testing::expectConvertsInModes(cases);
 }
 
-}  // namespace
-}  // namespace Kova::Tirsel::Zel::Converters
+}
+}

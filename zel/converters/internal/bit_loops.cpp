@@ -1,11 +1,9 @@
-#include "zel/converters/int1_copy_converter.h"
+#include "zel/converters/internal/bit_loops.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "zel/foundation/geometry/int1.h"
-
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal::Kernels {
 
 namespace {
 
@@ -35,78 +33,53 @@ inline Byte getByte(const Byte* s, Index p)
 // Copies n bits from source position sp to destination position dp: single
 // bits up to a destination byte boundary, then whole destination bytes, then
 // the remaining bits.
-void copyBits(const Byte* s, Index sp, Byte* d, Index dp, Index n)
+void copyRun(const Byte* s, Index sp, Byte* d, Index dp, Index n)
 {
-    for (; n > 0 && (dp & 7) != 0; --n)
-        setBit(d, dp++, getBit(s, sp++));
+    for (; n > 0 && (dp & 7) != 0; --n) setBit(d, dp++, getBit(s, sp++));
     const Index bytes = n >> 3;
     Byte* out = d + (dp >> 3);
     if ((sp & 7) == 0) {
         std::memcpy(out, s + (sp >> 3), std::size_t(bytes));
     } else {
-        for (Index k = 0; k < bytes; ++k)
-            out[k] = getByte(s, sp + 8 * k);
+        for (Index k = 0; k < bytes; ++k) out[k] = getByte(s, sp + 8 * k);
     }
     sp += 8 * bytes;
     dp += 8 * bytes;
     n -= 8 * bytes;
-    for (; n > 0; --n)
-        setBit(d, dp++, getBit(s, sp++));
+    for (; n > 0; --n) setBit(d, dp++, getBit(s, sp++));
 }
 
 // Sets n bits from position dp on to bit.
-void fillBits(unsigned bit, Byte* d, Index dp, Index n)
+void fillRun(unsigned bit, Byte* d, Index dp, Index n)
 {
-    for (; n > 0 && (dp & 7) != 0; --n)
-        setBit(d, dp++, bit);
+    for (; n > 0 && (dp & 7) != 0; --n) setBit(d, dp++, bit);
     const Index bytes = n >> 3;
     std::memset(d + (dp >> 3), bit ? 0xFF : 0x00, std::size_t(bytes));
     dp += 8 * bytes;
     n -= 8 * bytes;
-    for (; n > 0; --n)
-        setBit(d, dp++, bit);
+    for (; n > 0; --n) setBit(d, dp++, bit);
 }
 
-}  // namespace
-
-const std::type_info& Int1CopyConverter::sourceType() const
-{
-    return typeid(Int1);
 }
 
-const std::type_info& Int1CopyConverter::targetType() const
-{
-    return typeid(Int1);
-}
-
-void Int1CopyConverter::convertValue(const void* src, void* dst) const
+void copyBit(const void* src, void* dst)
 {
     setBit(static_cast<Byte*>(dst), 0, getBit(static_cast<const Byte*>(src), 0));
 }
 
-void Int1CopyConverter::convertStrided(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex,
-                                       int dstStride, int count) const
+void copyBits(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex, int dstStride, int count)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     const Byte* s = static_cast<const Byte*>(src);
     Byte* d = static_cast<Byte*>(dst);
     if (srcStride == 1 && dstStride == 1) {
-        copyBits(s, srcIndex, d, dstIndex, count);
+        copyRun(s, srcIndex, d, dstIndex, count);
     } else if (srcStride == 0 && dstStride == 1) {
-        fillBits(getBit(s, srcIndex), d, dstIndex, count);
+        fillRun(getBit(s, srcIndex), d, dstIndex, count);
     } else {
         for (Index i = 0; i < count; ++i)
             setBit(d, Index(dstIndex) + i * dstStride, getBit(s, Index(srcIndex) + i * srcStride));
     }
 }
 
-void Int1CopyConverter::convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex,
-                                          int count) const
-{
-    if (count <= 0)
-        return;
-    copyBits(static_cast<const Byte*>(src), srcIndex, static_cast<Byte*>(dst), dstIndex, count);
 }
-
-}  // namespace Kova::Tirsel::Zel::Converters

@@ -1,4 +1,4 @@
-#include "zel/converters/chained_converter.h"
+#include "zel/converters/internal/chained_converter.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,12 @@
-#include "zel/converters/pure_type_converter.h"
+#include "zel/converters/internal/converter_families.h"
 
 #include <gtest/gtest.h>
 
-#include "support/converter_checks.h"
-#include "support/rounding_mode.h"
+#include <cfenv>
 
-namespace Kova::Tirsel::Zel::Converters {
+#include "support/converter_checks.h"
+
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 using Testing::ValueCase;
@@ -36,29 +37,18 @@ TEST(PureTypeConverter, WidensEveryPair)
         {"ushort>int", widen<unsigned short, int>(), {65535, 32768}, {65535, 32768}},
         {"short>int", widen<short, int>(), {-32768, -1, 32767}, {-32768, -1, 32767}},
     };
-    for (const ValueCase& c : cases) {
-        Testing::expectConverts(c);
-        Testing::expectNothingForEmptyCounts(*c.conv);
-    }
+    Testing::expectEachConverts(cases);
 }
 
 TEST(PureTypeConverter, IntToFloatRoundsInTheCurrentMode)
 {
-    struct Case
-    {
-        int mode;
-        ValueCase values;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Testing::ModeCase> cases = {
         {FE_UPWARD, {"up", widen<int, float>(), {16777217, -16777217}, {16777218, -16777216}}},
         {FE_DOWNWARD, {"down", widen<int, float>(), {2147483647, 16777217}, {2147483520, 16777216}}},
         {FE_TOWARDZERO, {"toward zero", widen<int, float>(), {-16777219, 16777219}, {-16777218, 16777218}}},
     };
-    for (const Case& c : cases) {
-        Testing::RoundingMode mode(c.mode);
-        Testing::expectConverts(c.values);
-    }
+    Testing::expectConvertsInModes(cases);
 }
 
-}  // namespace
-}  // namespace Kova::Tirsel::Zel::Converters
+}
+}

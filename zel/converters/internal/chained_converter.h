@@ -1,9 +1,10 @@
-#ifndef ZEL_CONVERTERS_CHAINED_CONVERTER_H
-#define ZEL_CONVERTERS_CHAINED_CONVERTER_H
+#ifndef ZEL_CONVERTERS_INTERNAL_CHAINED_CONVERTER_H
+#define ZEL_CONVERTERS_INTERNAL_CHAINED_CONVERTER_H
 
 #include <boost/shared_ptr.hpp>
 
 #include "zel/converters/composite_converter.h"
+#include "zel/export.h"
 
 namespace Kova::Tirsel::Zel::Converters {
 
@@ -17,7 +18,7 @@ namespace Kova::Tirsel::Zel::Converters {
 //
 // Nested in an exported class, it would be exported too; it stays internal
 // and is reached only through IValueConverter.
-class __attribute__((visibility("hidden"))) CompositeConverter::ChainedConverter : public IValueConverter
+class ZEL_HIDDEN CompositeConverter::ChainedConverter : public IValueConverter
 {
 public:
     static constexpr int passSize = 1024;

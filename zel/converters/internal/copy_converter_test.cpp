@@ -1,4 +1,4 @@
-#include "zel/converters/copy_converter.h"
+#include "zel/converters/internal/converter_families.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "support/converter_checks.h"
 
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 // Raw elements of a given size, read and written as bit patterns.
@@ -114,5 +114,5 @@ TEST(CopyConverter, EmptyCountsCopyNothing)
         Testing::expectNothingForEmptyCounts(*conv);
 }
 
-}  // namespace
-}  // namespace Kova::Tirsel::Zel::Converters
+}
+}

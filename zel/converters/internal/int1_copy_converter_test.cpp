@@ -1,4 +1,4 @@
-#include "zel/converters/int1_copy_converter.h"
+#include "zel/converters/internal/converter_families.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "zel/foundation/geometry/int1.h"
 
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -93,5 +93,5 @@ TEST(Int1CopyConverter, CopiesAcrossByteBoundaries)
     }
 }
 
-}  // namespace
-}  // namespace Kova::Tirsel::Zel::Converters
+}
+}

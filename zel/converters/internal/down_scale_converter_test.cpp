@@ -1,14 +1,14 @@
-#include "zel/converters/down_scale_converter.h"
+#include "zel/converters/internal/converter_families.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
 #include "support/converter_checks.h"
-#include "support/rounding_mode.h"
 
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 using Testing::ValueCase;
@@ -85,30 +85,19 @@ TEST(DownScaleConverter, ScalesRoundsAndSaturatesEveryPair)
         {"ushort>int", scaled<unsigned short, int>(0.5, 0), {65535, 3}, {32768, 2}},
         {"short>int", scaled<short, int>(1e10, 0), {1, -1, 0}, {lowInt, lowInt, 0}},
     };
-    for (const ValueCase& c : cases) {
-        Testing::expectConverts(c);
-        Testing::expectNothingForEmptyCounts(*c.conv);
-    }
+    Testing::expectEachConverts(cases);
 }
 
 TEST(DownScaleConverter, RoundsInTheCurrentMode)
 {
     // Upward, 0.1 becomes 0.10000000149 and 10 * 0.10000000149 rounds up to 2;
     // downward, 0.099999994 gives 0.99999994, which rounds down to 0.
-    struct Case
-    {
-        int mode;
-        ValueCase values;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Testing::ModeCase> cases = {
         {FE_UPWARD, {"up", scaled<unsigned char, unsigned char>(0.1, 0), {10, 0}, {2, 0}}},
         {FE_DOWNWARD, {"down", scaled<unsigned char, unsigned char>(0.1, 0), {10, 20}, {0, 1}}},
     };
-    for (const Case& c : cases) {
-        Testing::RoundingMode mode(c.mode);
-        Testing::expectConverts(c.values);
-    }
+    Testing::expectConvertsInModes(cases);
 }
 
-}  // namespace
-}  // namespace Kova::Tirsel::Zel::Converters
+}
+}

@@ -1,4 +1,4 @@
-#include "zel/converters/chained_converter.h"
+#include "zel/converters/internal/chained_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "support/converter_checks.h"
-#include "zel/converters/basic_down_scale_converter.h"
-#include "zel/converters/float_converter.h"
-#include "zel/converters/pure_type_converter.h"
+#include "zel/converters/internal/converter_families.h"
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
 
-namespace Kova::Tirsel::Zel::Converters {
+namespace Kova::Tirsel::Zel::Converters::Internal {
 namespace {
 
 using Ptr = boost::shared_ptr<const IValueConverter>;
