@@ -25,7 +25,7 @@ Kova::Tirsel::Zel::OpenEndedRange<N, int> box(const int (&b)[N], const int (&e)[
 
 } // namespace ZelTest
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // Readable failure output: (1, 2, 3) and [0,5) x [0,3).
 template <int N>
@@ -43,6 +43,6 @@ std::ostream& operator<<(std::ostream& os, const OpenEndedRange<N, int>& r)
     return os;
 }
 
-}}}
+}
 
 #endif
