@@ -5,7 +5,6 @@
 // rule (scalar_rules.h, bit_loops.h). The instances that exist are those the
 // factory selects.
 
-#include "zel/converters/internal/bit_loops.h"
 #include "zel/converters/internal/rule_converter.h"
 #include "zel/foundation/geometry/int1.h"
 

@@ -3,10 +3,12 @@
 
 // The base of the converter families that apply one element rule: the
 // three operations forward to the conversion loops with the rule the family
-// makes (Family::rule(), called once per operation).
+// makes (Family::rule(), called once per operation). The loops of every rule
+// must be declared before the calls below, which are looked up here.
 
 #include <typeinfo>
 
+#include "zel/converters/internal/bit_loops.h"
 #include "zel/converters/internal/conversion_loops.h"
 #include "zel/foundation/i_value_converter.h"
 #include "zel/foundation/scale_offset.h"
@@ -45,6 +47,7 @@ class ScaledRuleConverter : public RuleConverter<Family, S, D>
 public:
     explicit ScaledRuleConverter(const ScaleOffset& so) : so_(so) {}
 
+protected:
     Kernels::Affine affine() const { return Kernels::Affine(so_); }
 
 private:
