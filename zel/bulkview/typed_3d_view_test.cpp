@@ -6,6 +6,7 @@
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,13 +152,25 @@ public:
     float samples[24];
 };
 
-TEST(Typed3dViewTest, ATraceAlwaysAdvancesWhenTheBoxMissesTheIndex)
+TEST(Typed3dViewTest, ABoxThatMissesTheIndexIsRefusedNotRead)
 {
-    const Typed3dRoView<float> view(std::make_unique<OneLayerAccessor>());
-    float out[4] = {};
-    view.prototypeGetKTrace(1, 0, 2, out, 4);
-    for (int m = 0; m < 4; ++m)
-        EXPECT_EQ(static_cast<float>(1 + 4 * (2 + m)), out[m]);
+    Typed3dRwView<float> view(std::make_unique<OneLayerAccessor>());
+    EXPECT_EQ(1.0f, view.get(1, 0, 0));
+    float out[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    try {
+        view.prototypeGetKTrace(1, 0, 0, out, 4);
+        FAIL() << "a trace read past the delivered box";
+    } catch (const ViewAccessorException& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("[Zel::BulkView] ["));
+        EXPECT_THAT(e.what(), ::testing::EndsWith("OneLayerAccessor] Delivered a buffer whose box does not hold "
+                                                  "the index (1,0,1,0)"));
+    }
+    // The sample the box holds was copied; nothing after it was.
+    EXPECT_EQ(1.0f, out[0]);
+    EXPECT_EQ(-1.0f, out[1]);
+    EXPECT_THROW(view.set(0, 1, 5, 9.0f), ViewAccessorException);
+    // The view goes on serving indices the accessor's boxes hold.
+    EXPECT_EQ(2.0f, view.get(0, 1, 0));
 }
 
 }
