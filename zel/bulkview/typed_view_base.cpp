@@ -54,7 +54,8 @@ TypedViewBase<N, T, Traits>::TypedViewBase()
       atBegin_(0),
       readExtent0_(0),
       writeExtent0_(0),
-      resets_(0)
+      generation_(0),
+      changing_(0)
 {
     for (int d = 0; d < N; ++d) {
         heldBegin_[d] = 0;
@@ -254,13 +255,48 @@ void TypedViewBase<N, T, Traits>::adopt(const Delivery& delivery, bool forWrite,
 }
 
 template <int N, class T, class Traits>
-bool TypedViewBase<N, T, Traits>::stillHolds(const void* buffer, unsigned resets) const
+struct TypedViewBase<N, T, Traits>::Watch
+{
+    unsigned generation;
+    bool quiet;
+};
+
+// Marks a call-back that may change the handle as in progress.
+template <int N, class T, class Traits>
+class TypedViewBase<N, T, Traits>::CallBackScope
+{
+public:
+    explicit CallBackScope(std::atomic<unsigned>& changing)
+        : changing_(changing)
+    {
+        changing_.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~CallBackScope() { changing_.fetch_sub(1, std::memory_order_release); }
+    CallBackScope(const CallBackScope&) = delete;
+    CallBackScope& operator=(const CallBackScope&) = delete;
+
+private:
+    std::atomic<unsigned>& changing_;
+};
+
+template <int N, class T, class Traits>
+typename TypedViewBase<N, T, Traits>::Watch TypedViewBase<N, T, Traits>::watchHandle() const
+{
+    // A call-back raises changing_ before the generation: one whose raise of
+    // the generation this load misses is either seen in progress below or
+    // finished, with all its changes visible.
+    const unsigned generation = generation_.load(std::memory_order_seq_cst);
+    return Watch{generation, changing_.load(std::memory_order_seq_cst) == 0};
+}
+
+template <int N, class T, class Traits>
+bool TypedViewBase<N, T, Traits>::stillHolds(const void* buffer, const Watch& watch) const
 {
     // The fence orders every load of the delivery before these tests: a
-    // reset that any of those loads saw has raised the count visibly.
+    // change that any of those loads saw has raised the generation visibly.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    return !handle_.isInvalidated() && handle_.buffer() == buffer
-           && resets_.load(std::memory_order_relaxed) == resets;
+    return watch.quiet && !handle_.isInvalidated() && handle_.buffer() == buffer
+           && generation_.load(std::memory_order_relaxed) == watch.generation;
 }
 
 template <int N, class T, class Traits>
@@ -271,10 +307,10 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
         if (!indexWithinBounds(i))
             throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ);
         emptyFastBox();
-        const unsigned resets = resets_.load(std::memory_order_acquire);
+        const Watch watch = watchHandle();
         a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
         const Delivery delivery = takeDelivery();
-        if (stillHolds(delivery.buffer, resets)) {
+        if (stillHolds(delivery.buffer, watch)) {
             try {
                 checkDelivery(delivery, i);
             } catch (...) {
@@ -282,7 +318,7 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
                 throw;
             }
             adopt(delivery, false, i);
-            if (stillHolds(delivery.buffer, resets))
+            if (stillHolds(delivery.buffer, watch))
                 return;
         }
         releaseHandle();
@@ -296,7 +332,7 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
         IBufferAccessor& a = accessor();
         if (!indexWithinBounds(i))
             throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ_WRITE);
-        const unsigned resets = resets_.load(std::memory_order_acquire);
+        const Watch watch = watchHandle();
         bool held = writeBase_ == nullptr && handle_.buffer() != nullptr
                     && handle_.access() == ZelEnums::ACCESS_READ_WRITE;
         for (int d = 0; held && d < N; ++d)
@@ -308,7 +344,7 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
             a.getBuffer(padded(i), ZelEnums::ACCESS_READ_WRITE, handle_);
         }
         const Delivery delivery = takeDelivery();
-        if (stillHolds(delivery.buffer, resets)) {
+        if (stillHolds(delivery.buffer, watch)) {
             try {
                 checkDelivery(delivery, i);
             } catch (...) {
@@ -316,7 +352,7 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
                 throw;
             }
             adopt(delivery, true, i);
-            if (stillHolds(delivery.buffer, resets))
+            if (stillHolds(delivery.buffer, watch))
                 return;
         }
         releaseHandle();
@@ -337,6 +373,8 @@ void TypedViewBase<N, T, Traits>::bufferInvalidated(const BufferHandle::Owner* o
 {
     if (!handle_.isOwnedBy(owner))
         return;
+    CallBackScope scope(changing_);
+    generation_.fetch_add(1, std::memory_order_seq_cst);
     // A real buffer stops being read at once; a box without data stays
     // readable as null values.
     const bool realBuffer = handle_.buffer() != nullptr;
@@ -352,6 +390,8 @@ bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& 
 {
     if (handle_.buffer() != buffer)
         return false;
+    CallBackScope scope(changing_);
+    generation_.fetch_add(1, std::memory_order_seq_cst);
     value = std::max(value, 10000);
     handle_.invalidate(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -362,12 +402,16 @@ bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& 
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intrusive_ptr<BufferHandle::Owner> owner)
 {
+    // In progress whether or not the handle holds the buffer when it starts:
+    // the reader may fill the handle with it before the guarded test.
+    CallBackScope scope(changing_);
     // The fast path stops using the buffer: the box is emptied before the
     // reset and again after it, in case the reader fetched in between. The
-    // count is raised under the owner's guard exactly when the reset happens.
+    // generation is raised under the owner's guard exactly when the reset
+    // happens.
     if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
         emptyFastBox();
-    if (handle_.tryThreadSafeReset(buffer, owner.get(), &resets_))
+    if (handle_.tryThreadSafeReset(buffer, owner.get(), &generation_))
         emptyFastBox();
 }
 

@@ -208,9 +208,13 @@ private:
     // Makes the delivery the held buffer, for writing when forWrite is true;
     // publishes the box only when it holds index i.
     void adopt(const Delivery& delivery, bool forWrite, const FixedVector<N, int>& i) const;
-    // The handle still holds buffer and was neither invalidated nor reset
-    // since resets was read.
-    bool stillHolds(const void* buffer, unsigned resets) const;
+    struct Watch;
+    class CallBackScope;
+    // Starts watching the handle for call-backs, before a fetch.
+    Watch watchHandle() const;
+    // The handle still holds buffer, was not invalidated, and no call-back
+    // changed it since watch began.
+    bool stillHolds(const void* buffer, const Watch& watch) const;
     void emptyFastBox() const;
     // Resets the handle, releasing its owner, before anything else happens
     // to the chain (its owner may write back into the chain).
@@ -236,12 +240,16 @@ private:
     mutable std::atomic<unsigned> readExtent0_;
     // The same for writes: 0 while the held buffer may not be written.
     mutable std::atomic<unsigned> writeExtent0_;
-    // Counts the resets of the handle by releaseBuffer, raised under the
-    // owner's guard before the reset itself. A fetch that sees it change took
-    // its buffer (or the null buffer the reset left) from a handle that was
-    // reset meanwhile, and asks again instead of reading that box as null
-    // values.
-    mutable std::atomic<unsigned> resets_;
+    // Lets a fetch tell whether a call-back from another thread changed the
+    // handle while it took the delivery. generation_ is raised by every
+    // call-back that invalidates the handle and, under the owner's guard, by
+    // every reset of releaseBuffer; changing_ counts the call-backs in
+    // progress. A fetch that saw a call-back in progress, or the generation
+    // change, took its buffer (or the null buffer a reset left) from a handle
+    // that changed meanwhile, and asks again instead of reading that box as
+    // null values.
+    mutable std::atomic<unsigned> generation_;
+    mutable std::atomic<unsigned> changing_;
 };
 
 extern template class TypedViewBase<2, float, BoundsCheckViewTraits>;
