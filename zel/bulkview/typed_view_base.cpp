@@ -51,7 +51,8 @@ TypedViewBase<N, T, Traits>::TypedViewBase()
       writeBase_(nullptr),
       originOffset_(0),
       size_(0),
-      atBegin_(0),
+      readAt_(nullptr),
+      writeAt_(nullptr),
       readExtent0_(0),
       writeExtent0_(0),
       generation_(0),
@@ -133,7 +134,8 @@ void TypedViewBase<N, T, Traits>::dropBufferAndReadSize()
     readBase_ = nullptr;
     writeBase_ = nullptr;
     originOffset_ = 0;
-    atBegin_ = 0;
+    readAt_ = nullptr;
+    writeAt_ = nullptr;
     for (int d = 0; d < N; ++d) {
         heldBegin_[d] = 0;
         heldExtent_[d] = 0;
@@ -228,7 +230,8 @@ void TypedViewBase<N, T, Traits>::adopt(const Delivery& delivery, bool forWrite,
         readBase_ = &nullValue();
         writeBase_ = forWrite ? &nullScratch_ : nullptr;
         originOffset_ = 0;
-        atBegin_ = 0;
+        readAt_ = readBase_;
+        writeAt_ = writeBase_;
         for (int d = 0; d < N; ++d)
             heldStride_[d] = 0;
     } else {
@@ -240,7 +243,8 @@ void TypedViewBase<N, T, Traits>::adopt(const Delivery& delivery, bool forWrite,
             origin -= static_cast<std::ptrdiff_t>(info.strides[d]) * info.begin[d];
         }
         originOffset_ = origin;
-        atBegin_ = info.bufferOffset;
+        readAt_ = readBase_ + info.bufferOffset;
+        writeAt_ = writeBase_ != nullptr ? writeBase_ + info.bufferOffset : nullptr;
     }
     // A null buffer whose box misses the index serves it once, as the null
     // value, without a fast path into that box.

@@ -143,7 +143,7 @@ protected:
     {
         std::ptrdiff_t off;
         if (__builtin_expect(heldOffset(x, readExtent0_, off), 1))
-            return readBase_[off];
+            return readAt_[off];
         return readMiss(toVector(x));
     }
 
@@ -152,7 +152,7 @@ protected:
     {
         std::ptrdiff_t off;
         if (__builtin_expect(heldOffset(x, writeExtent0_, off), 1))
-            writeBase_[off] = value;
+            writeAt_[off] = value;
         else
             writeMiss(toVector(x), value);
     }
@@ -164,21 +164,22 @@ protected:
 
 private:
     // Whether x lies in the held box, extent0 standing for its extent along
-    // axis 0; off receives the element offset of x in the held buffer. The
-    // tests are combined without branches, so that the one branch of the
-    // caller decides.
+    // axis 0; off receives the element offset of x from the box's first
+    // sample.
     template <class V>
     bool heldOffset(const V& x, const std::atomic<unsigned>& extent0, std::ptrdiff_t& off) const
     {
         const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(heldBegin_[0]);
-        bool in = along < extent0.load(std::memory_order_relaxed);
-        off = atBegin_ + static_cast<std::ptrdiff_t>(along) * heldStride_[0];
+        off = static_cast<std::ptrdiff_t>(along) * heldStride_[0];
+        if (!(along < extent0.load(std::memory_order_relaxed)))
+            return false;
         for (int d = 1; d < N; ++d) {
             const unsigned a = static_cast<unsigned>(x[d]) - static_cast<unsigned>(heldBegin_[d]);
-            in = in & (a < heldExtent_[d]);
+            if (!(a < heldExtent_[d]))
+                return false;
             off += static_cast<std::ptrdiff_t>(a) * heldStride_[d];
         }
-        return in;
+        return true;
     }
 
     // The element offset of x, which the held buffer serves, without tests.
@@ -231,12 +232,14 @@ private:
     mutable T nullScratch_;
 
     // The held box and layout as the fast paths use them: begin, extent (0
-    // for an empty axis) and stride per axis, and the element offset of the
-    // box's first sample. The extent of axis 0 is also in the atomics below.
+    // for an empty axis) and stride per axis, and the box's first sample for
+    // reading and (null while the held buffer may not be written) for
+    // writing. The extent of axis 0 is also in the atomics below.
     mutable int heldBegin_[N];
     mutable unsigned heldExtent_[N];
     mutable std::ptrdiff_t heldStride_[N];
-    mutable std::ptrdiff_t atBegin_;
+    mutable const T* readAt_;
+    mutable T* writeAt_;
     mutable std::atomic<unsigned> readExtent0_;
     // The same for writes: 0 while the held buffer may not be written.
     mutable std::atomic<unsigned> writeExtent0_;
