@@ -217,35 +217,37 @@ bool BufferHandle::intersects(const OpenEndedRange<4, int>& r) const
     return true;
 }
 
+int BufferHandle::offsetOn(const int* x, int axes) const
+{
+    int r = load(info_.bufferOffset);
+    for (int d = 0; d < axes; ++d) {
+        const int along = Detail::wrappingSub(x[d], load(info_.begin[d]));
+        r = Detail::wrappingAdd(r, Detail::wrappingMul(along, load(info_.strides[d])));
+    }
+    return r;
+}
+
 int BufferHandle::offset(int i) const
 {
-    return Detail::wrappingAdd(load(info_.bufferOffset),
-                   Detail::wrappingMul(Detail::wrappingSub(i, load(info_.begin[0])), load(info_.strides[0])));
+    return offsetOn(&i, 1);
 }
 
 int BufferHandle::offset(int i, int j, int k, int l) const
 {
     const int x[4] = {i, j, k, l};
-    int r = load(info_.bufferOffset);
-    for (int d = 0; d < 4; ++d)
-        r = Detail::wrappingAdd(r, Detail::wrappingMul(Detail::wrappingSub(x[d], load(info_.begin[d])), load(info_.strides[d])));
-    return r;
+    return offsetOn(x, 4);
 }
 
 int BufferHandle::offset(const FixedVector<2, int>& x) const
 {
-    int r = load(info_.bufferOffset);
-    for (int d = 0; d < 2; ++d)
-        r = Detail::wrappingAdd(r, Detail::wrappingMul(Detail::wrappingSub(x[d], load(info_.begin[d])), load(info_.strides[d])));
-    return r;
+    const int c[2] = {x[0], x[1]};
+    return offsetOn(c, 2);
 }
 
 int BufferHandle::offset(const FixedVector<3, int>& x) const
 {
-    int r = load(info_.bufferOffset);
-    for (int d = 0; d < 3; ++d)
-        r = Detail::wrappingAdd(r, Detail::wrappingMul(Detail::wrappingSub(x[d], load(info_.begin[d])), load(info_.strides[d])));
-    return r;
+    const int c[3] = {x[0], x[1], x[2]};
+    return offsetOn(c, 3);
 }
 
 int BufferHandle::offset(const FixedVector<4, int>& x) const

@@ -134,6 +134,8 @@ private:
     ArrayInfo loadInfo() const;
     void storeInfo(const ArrayInfo& info);
     void clearInfo();
+    // bufferOffset + sum over the first axes of (x[d] - begin[d]) * strides[d].
+    int offsetOn(const int* x, int axes) const;
     void updateInfo(const ArrayConstRef<4>& a);
     void assignOwner(const boost::intrusive_ptr<Owner>& o);
     // The owner whose guard a change takes, read through the atomic mirror:
