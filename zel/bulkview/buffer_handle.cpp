@@ -1,6 +1,6 @@
 #include "zel/bulkview/buffer_handle.h"
 
-#include "zel/foundation/geometry/wrapping.h"
+#include "zel/foundation/internal/wrapping.h"
 
 #include <limits>
 
@@ -164,7 +164,7 @@ int BufferHandle::sampleCount() const
 {
     int n = 1;
     for (int d = 0; d < 4; ++d)
-        n = Detail::wrappingMul(n, Detail::wrappingSub(load(info_.end[d]), load(info_.begin[d])));
+        n = Internal::wrappingMul(n, Internal::wrappingSub(load(info_.end[d]), load(info_.begin[d])));
     return n;
 }
 
@@ -221,8 +221,8 @@ int BufferHandle::offsetOn(const int* x, int axes) const
 {
     int r = load(info_.bufferOffset);
     for (int d = 0; d < axes; ++d) {
-        const int along = Detail::wrappingSub(x[d], load(info_.begin[d]));
-        r = Detail::wrappingAdd(r, Detail::wrappingMul(along, load(info_.strides[d])));
+        const int along = Internal::wrappingSub(x[d], load(info_.begin[d]));
+        r = Internal::wrappingAdd(r, Internal::wrappingMul(along, load(info_.strides[d])));
     }
     return r;
 }

@@ -1,7 +1,7 @@
 #include "zel/bulkview/typed_view_base.h"
 
 #include "zel/bulkview/view_exceptions.h"
-#include "zel/foundation/geometry/wrapping.h"
+#include "zel/foundation/internal/wrapping.h"
 #include "zel/platform/type_name.h"
 
 #include <algorithm>
@@ -426,10 +426,10 @@ void TypedViewBase<N, T, Traits>::getIterator(TypedViewIterBase<N, T, Traits>& i
     it.view = this;
     for (int d = 0; d < N; ++d) {
         it.box.begin[d] = start[d];
-        it.box.end[d] = Detail::wrappingAdd(start[d], count[d]);
+        it.box.end[d] = Internal::wrappingAdd(start[d], count[d]);
         it.position[d] = start[d];
     }
-    it.position[N - 1] = Detail::wrappingAdd(start[N - 1], -1);
+    it.position[N - 1] = Internal::wrappingAdd(start[N - 1], -1);
 }
 
 template <int N, class T, class Traits>
@@ -444,7 +444,7 @@ void TypedViewBase<N, T, Traits>::setPrefetchHint(const FixedVector<N, int>& sta
     IBufferAccessor& a = accessor();
     FixedVector<N, int> end;
     for (int d = 0; d < N; ++d)
-        end[d] = Detail::wrappingAdd(start[d], count[d]);
+        end[d] = Internal::wrappingAdd(start[d], count[d]);
     OpenEndedRange<4, int> box = viewBox<N>(start, end);
     box.intersect(viewBox<N>(FixedVector<N, int>(0), size_));
     a.setHint(IBufferAccessor::HINT_PREFETCH, box, 1.0f);
