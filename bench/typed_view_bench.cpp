@@ -150,13 +150,14 @@ void reportTimesRaw(benchmark::State& state)
     state.counters["x_raw"] = 1.0 / state.counters["ratio"];
 }
 
-void BM_Get2d(benchmark::State& state, Walk walk)
+// The sum through view against the raw loop over the same samples in
+// memory, axis 0 contiguous.
+void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, Walk walk)
 {
     const Zel::SharedArray<4> a = floatArray(v4(N2, N2, 1, 1));
     const float* p = static_cast<const float*>(a.buffer());
     const std::ptrdiff_t s0 = opaque(a.strides()[0]);
     const std::ptrdiff_t s1 = opaque(a.strides()[1]);
-    const Typed2dRoView<float> view(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(a));
     const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N2, N2, 1) : std::vector<Index3>();
     float viewSum = 0.0f, rawSum = 0.0f;
     ZelBench::compare(
@@ -165,6 +166,14 @@ void BM_Get2d(benchmark::State& state, Walk walk)
         double(N2) * N2 * sizeof(float));
     reportTimesRaw(state);
     if (viewSum != rawSum) state.SkipWithError("the view's sum differs from the raw loop's");
+}
+
+void BM_Get2d(benchmark::State& state, Walk walk)
+{
+    compareSums(
+        state,
+        Typed2dRoView<float>(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(floatArray(v4(N2, N2, 1, 1)))),
+        walk);
 }
 BENCHMARK_CAPTURE(BM_Get2d, along_axis_0, ALONG_AXIS_0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Get2d, along_axis_1, ALONG_AXIS_1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -205,19 +214,7 @@ void BM_BrickGet2d(benchmark::State& state)
 {
     auto bricks = std::make_unique<Zel::Testing::BrickAccessor<float>>(v4(N2, N2, 1, 1), v4(16, 16, 1, 1));
     bricks->fill([](const FixedVector<4, int>& x) { return static_cast<float>((x[0] + N2 * x[1]) % 7); });
-    const Typed2dRoView<float> view(std::move(bricks));
-    const Zel::SharedArray<4> a = floatArray(v4(N2, N2, 1, 1));
-    const float* p = static_cast<const float*>(a.buffer());
-    const std::ptrdiff_t s0 = opaque(a.strides()[0]);
-    const std::ptrdiff_t s1 = opaque(a.strides()[1]);
-    const std::vector<Index3> none;
-    float viewSum = 0.0f, rawSum = 0.0f;
-    ZelBench::compare(
-        state, [&] { viewSum = sum2d(ALONG_AXIS_0, none, [&](int i, int j) { return view.get(i, j); }); },
-        [&] { rawSum = sum2d(ALONG_AXIS_0, none, [&](int i, int j) { return p[i * s0 + j * s1]; }); },
-        double(N2) * N2 * sizeof(float));
-    reportTimesRaw(state);
-    if (viewSum != rawSum) state.SkipWithError("the view's sum differs from the raw loop's");
+    compareSums(state, Typed2dRoView<float>(std::move(bricks)), ALONG_AXIS_0);
 }
 BENCHMARK(BM_BrickGet2d)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -183,9 +183,22 @@ void TypedViewBase<N, T, Traits>::writeMiss(const FixedVector<N, int>& x, T valu
 }
 
 template <int N, class T, class Traits>
-typename TypedViewBase<N, T, Traits>::Delivery TypedViewBase<N, T, Traits>::takeDelivery() const
+bool TypedViewBase<N, T, Traits>::takeDelivery(const Watch& watch, bool forWrite, const FixedVector<N, int>& i) const
 {
-    return Delivery{handle_.buffer(), handle_.loadInfo(), &handle_.elementType()};
+    const Delivery delivery{handle_.buffer(), handle_.loadInfo(), &handle_.elementType()};
+    if (stillHolds(delivery.buffer, watch)) {
+        try {
+            checkDelivery(delivery, i);
+        } catch (...) {
+            releaseHandle();
+            throw;
+        }
+        adopt(delivery, forWrite, i);
+        if (stillHolds(delivery.buffer, watch))
+            return true;
+    }
+    releaseHandle();
+    return false;
 }
 
 template <int N, class T, class Traits>
@@ -313,19 +326,8 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
         emptyFastBox();
         const Watch watch = watchHandle();
         a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
-        const Delivery delivery = takeDelivery();
-        if (stillHolds(delivery.buffer, watch)) {
-            try {
-                checkDelivery(delivery, i);
-            } catch (...) {
-                releaseHandle();
-                throw;
-            }
-            adopt(delivery, false, i);
-            if (stillHolds(delivery.buffer, watch))
-                return;
-        }
-        releaseHandle();
+        if (takeDelivery(watch, false, i))
+            return;
     }
 }
 
@@ -347,19 +349,8 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
             emptyFastBox();
             a.getBuffer(padded(i), ZelEnums::ACCESS_READ_WRITE, handle_);
         }
-        const Delivery delivery = takeDelivery();
-        if (stillHolds(delivery.buffer, watch)) {
-            try {
-                checkDelivery(delivery, i);
-            } catch (...) {
-                releaseHandle();
-                throw;
-            }
-            adopt(delivery, true, i);
-            if (stillHolds(delivery.buffer, watch))
-                return;
-        }
-        releaseHandle();
+        if (takeDelivery(watch, true, i))
+            return;
     }
 }
 

@@ -201,8 +201,6 @@ private:
     struct Delivery;
 
     bool indexWithinBounds(const FixedVector<N, int>& i) const;
-    // The handle's buffer and layout as the accessor left them, taken once.
-    Delivery takeDelivery() const;
     // Throws ViewAccessorException when the delivery breaks the accessor's
     // contract for index i.
     void checkDelivery(const Delivery& delivery, const FixedVector<N, int>& i) const;
@@ -216,6 +214,12 @@ private:
     // The handle still holds buffer, was not invalidated, and no call-back
     // changed it since watch began.
     bool stillHolds(const void* buffer, const Watch& watch) const;
+    // Takes over what the accessor left in the handle for index i, for
+    // writing when forWrite is true: true when the view now holds it; false
+    // when a call-back changed the handle meanwhile (the handle is released,
+    // and the fetch asks again). Throws ViewAccessorException for a delivery
+    // that breaks the accessor's contract.
+    bool takeDelivery(const Watch& watch, bool forWrite, const FixedVector<N, int>& i) const;
     void emptyFastBox() const;
     // Resets the handle, releasing its owner, before anything else happens
     // to the chain (its owner may write back into the chain).

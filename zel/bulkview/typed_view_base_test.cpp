@@ -7,6 +7,7 @@
 
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
+#include "support/fixed_box_accessor.h"
 #include "support/recording_accessor.h"
 
 #include <gmock/gmock.h>
@@ -24,6 +25,7 @@ namespace {
 using Accessors::MemoryAccessor;
 using Testing::BrickAccessor;
 using Testing::CallLog;
+using Testing::FixedBoxAccessor;
 using Testing::RecordingAccessor;
 using Testing::v4;
 
@@ -361,34 +363,12 @@ TEST_F(ViewOverMemory, ALazyArrayReadsNaNAndAWriteAllocatesIt)
     EXPECT_EQ(4.0f, fresh.get(3, 3));
 }
 
-// Hands out a null buffer for every request, with the requested access and
-// a box of the whole data; a non-zero buffer offset as well.
-class NullAccessor : public IBufferAccessor
-{
-public:
-    FixedVector<4, int> getSize() const override { return v4(4, 5, 1, 1); }
-    void setClient(IClient*) override {}
-    void setHint(HintType, const OpenEndedRange<4, int>&, float) override {}
-    void getBuffer(FixedVector<4, int>, ZelEnums::Access access, BufferHandle& handle) override
-    {
-        ++calls;
-        BufferHandle::ArrayInfo info;
-        info.begin = v4(0, 0, 0, 0);
-        info.end = getSize();
-        info.strides = v4(1, 4, 20, 20);
-        info.bufferOffset = 13;
-        handle.update(nullptr, info, access);
-    }
-    IBufferAccessor* createClone() const override { return new NullAccessor(*this); }
-    void dispose(bool) override {}
-
-    int calls = 0;
-};
-
 TEST(TypedViewNullBufferTest, WritesIntoANullBufferGrantedForWritingAreDropped)
 {
-    auto accessor = std::make_unique<NullAccessor>();
-    NullAccessor* source = accessor.get();
+    // A null buffer over the whole data, with a non-zero buffer offset.
+    auto accessor = std::make_unique<FixedBoxAccessor>(
+        v4(4, 5, 1, 1), nullptr, Testing::boxInfo(v4(0, 0, 0, 0), v4(4, 5, 1, 1), v4(1, 4, 20, 20), 13));
+    FixedBoxAccessor* source = accessor.get();
     Typed2dRwView<float> view(std::move(accessor));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(std::isnan(view.get(i, 4)));
@@ -400,50 +380,27 @@ TEST(TypedViewNullBufferTest, WritesIntoANullBufferGrantedForWritingAreDropped)
     EXPECT_TRUE(std::isnan(view.get(3, 3)));
 }
 
-// Claims the box [0, 2) x [0, 2) of a 2 x 2 buffer for every index of its
-// 16 x 16 samples.
-class SmallBoxAccessor : public IBufferAccessor
-{
-public:
-    FixedVector<4, int> getSize() const override { return v4(16, 16, 1, 1); }
-    void setClient(IClient*) override {}
-    void setHint(HintType, const OpenEndedRange<4, int>&, float) override {}
-    void getBuffer(FixedVector<4, int>, ZelEnums::Access access, BufferHandle& handle) override
-    {
-        ++calls;
-        BufferHandle::ArrayInfo info;
-        info.begin = v4(0, 0, 0, 0);
-        info.end = v4(2, 2, 1, 1);
-        info.strides = v4(1, 2, 0, 0);
-        info.bufferOffset = 0;
-        handle.update(samples.get(), info, access);
-    }
-    IBufferAccessor* createClone() const override { return new SmallBoxAccessor; }
-    void dispose(bool) override {}
-
-    std::unique_ptr<float[]> samples{new float[4]{1.0f, 2.0f, 3.0f, 4.0f}};
-    int calls = 0;
-};
-
 TEST(TypedViewContractTest, ABoxThatMissesTheIndexIsRefusedNotAccessed)
 {
-    auto accessor = std::make_unique<SmallBoxAccessor>();
-    SmallBoxAccessor* source = accessor.get();
-    Typed2dRwView<float> view(std::move(accessor));
+    // The box [0, 2) x [0, 2) of a 2 x 2 buffer for every index of 16 x 16
+    // samples.
+    float samples[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    Typed2dRwView<float> view(std::make_unique<FixedBoxAccessor>(
+        v4(16, 16, 1, 1), samples, Testing::boxInfo(v4(0, 0, 0, 0), v4(2, 2, 1, 1), v4(1, 2, 0, 0), 0)));
     try {
         view.get(10, 12);
         FAIL() << "read outside the delivered box";
     } catch (const ViewAccessorException& e) {
         EXPECT_THAT(e.what(), ::testing::StartsWith("[Zel::BulkView] ["));
         EXPECT_THAT(e.what(),
-                    ::testing::EndsWith("SmallBoxAccessor] Delivered a buffer whose box does not hold the index "
+                    ::testing::EndsWith("FixedBoxAccessor] Delivered a buffer whose box does not hold the index "
                                         "(10,12,0,0)"));
     }
     EXPECT_THROW(view.set(15, 0, 7.0f), ViewAccessorException);
     // Nothing was written, and the indices the box holds are served.
     EXPECT_EQ(4.0f, view.get(1, 1));
     view.set(0, 1, 8.0f);
-    EXPECT_EQ(8.0f, source->samples[2]);
+    EXPECT_EQ(8.0f, samples[2]);
     EXPECT_THROW(view.get(2, 0), ViewAccessorException);
     EXPECT_EQ(1.0f, view.get(0, 0));
 }
