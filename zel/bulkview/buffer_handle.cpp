@@ -321,18 +321,21 @@ void BufferHandle::invalidate(bool empty)
 
 bool BufferHandle::tryThreadSafeReset(const void* buffer, boost::intrusive_ptr<Owner> o)
 {
-    return tryThreadSafeReset(buffer, o.get(), nullptr);
+    return tryThreadSafeReset(buffer, o.get(), nullptr, nullptr);
 }
 
-bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<unsigned>* resetCount)
+bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<unsigned>* changing,
+                                      std::atomic<unsigned>* generation)
 {
     OwnerGuard guard(o);
     if (!isOwnedBy(o) || this->buffer() != buffer)
         return false;
-    if (resetCount != nullptr) {
+    if (changing != nullptr)
+        changing->fetch_add(1, std::memory_order_seq_cst);
+    if (generation != nullptr) {
         // Ordered before every store of the reset: a reader that loads any of
-        // them and then fences sees the raised count.
-        resetCount->fetch_add(1, std::memory_order_relaxed);
+        // them and then fences sees the raised generation.
+        generation->fetch_add(1, std::memory_order_seq_cst);
         std::atomic_thread_fence(std::memory_order_seq_cst);
     }
     clearInfo();
@@ -341,6 +344,8 @@ bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<
     assignOwner(nullptr);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
     invalidated_.store(false, std::memory_order_release);
+    if (changing != nullptr)
+        changing->fetch_sub(1, std::memory_order_release);
     return true;
 }
 

@@ -125,10 +125,12 @@ private:
 
     class OwnerGuard;
 
-    // tryThreadSafeReset that raises resetCount under the owner guard just
-    // before it resets, so that a reader that took the handle's fields while
-    // the reset went on sees the count changed.
-    bool tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<unsigned>* resetCount);
+    // tryThreadSafeReset that, when it resets, counts itself in changing for
+    // as long as the reset goes on and raises generation before any field
+    // changes, all under the owner guard: a reader that took the handle's
+    // fields meanwhile can tell (the typed views' fetch loops).
+    bool tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<unsigned>* changing,
+                            std::atomic<unsigned>* generation);
 
     // A consistent copy of the box and layout, read with atomic loads.
     ArrayInfo loadInfo() const;

@@ -397,16 +397,14 @@ bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& 
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intrusive_ptr<BufferHandle::Owner> owner)
 {
-    // In progress whether or not the handle holds the buffer when it starts:
-    // the reader may fill the handle with it before the guarded test.
-    CallBackScope scope(changing_);
     // The fast path stops using the buffer: the box is emptied before the
     // reset and again after it, in case the reader fetched in between. The
-    // generation is raised under the owner's guard exactly when the reset
-    // happens.
+    // reset counts itself in progress and raises the generation under the
+    // owner's guard, exactly when it happens: the reader may have filled the
+    // handle with the buffer after the test here.
     if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
         emptyFastBox();
-    if (handle_.tryThreadSafeReset(buffer, owner.get(), &generation_))
+    if (handle_.tryThreadSafeReset(buffer, owner.get(), &changing_, &generation_))
         emptyFastBox();
 }
 

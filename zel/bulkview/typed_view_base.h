@@ -250,8 +250,8 @@ private:
     // Lets a fetch tell whether a call-back from another thread changed the
     // handle while it took the delivery. generation_ is raised by every
     // call-back that invalidates the handle and, under the owner's guard, by
-    // every reset of releaseBuffer; changing_ counts the call-backs in
-    // progress. A fetch that saw a call-back in progress, or the generation
+    // every reset of releaseBuffer; changing_ counts those changes while they
+    // are in progress. A fetch that saw a call-back in progress, or the generation
     // change, took its buffer (or the null buffer a reset left) from a handle
     // that changed meanwhile, and asks again instead of reading that box as
     // null values.
