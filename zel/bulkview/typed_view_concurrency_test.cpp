@@ -85,37 +85,37 @@ TEST(TypedViewConcurrency, ReadsStayRightWhileAnotherThreadInvalidatesBricks)
 // A worker releases the bricks (prepareBufferRelease, then releaseBuffer) as
 // an accessor over paged storage does, while the view fetches them: a read
 // never returns the null value for a sample the accessor holds, whether the
-// release lands before, during or after the fetch.
+// release lands before, during or after the fetch. Releases from another
+// thread need owners that lock: only then are the handle's changes
+// serialised with the reset.
 TEST(TypedViewConcurrency, ReadsNeverSeeNullValuesWhileTheWorkerReleasesBricks)
 {
-    for (bool locking : {false, true}) {
-        auto bricks = std::make_unique<BrickAccessor<float>>(v4(2, 2, 1, 1), v4(1, 1, 1, 1), locking);
-        BrickAccessor<float>* source = bricks.get();
-        source->fill(sampleAt);
-        Typed2dRwView<float> view(std::move(bricks));
+    auto bricks = std::make_unique<BrickAccessor<float>>(v4(2, 2, 1, 1), v4(1, 1, 1, 1), true);
+    BrickAccessor<float>* source = bricks.get();
+    source->fill(sampleAt);
+    Typed2dRwView<float> view(std::move(bricks));
 
-        int n = 0;
-        Worker worker([&] {
-            const FixedVector<4, int> x = v4(n % 2, n / 2 % 2);
-            ++n;
-            int value = 0;
-            source->raisePrepareBufferRelease(source->bufferOf(x), value);
-            source->raiseReleaseBuffer(source->bufferOf(x), source->ownerOf(x));
-        });
-        int wrong = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        for (int m = 0; std::chrono::steady_clock::now() < until; ++m) {
-            for (int k = 0; k < 1000; ++k, ++m) {
-                const FixedVector<4, int> x = v4(m % 2, m / 2 % 2);
-                if (m % 8 == 7)
-                    view.set(x[0], x[1], sampleAt(x));
-                else
-                    wrong += view.get(x[0], x[1]) == sampleAt(x) ? 0 : 1;
-            }
+    int n = 0;
+    Worker worker([&] {
+        const FixedVector<4, int> x = v4(n % 2, n / 2 % 2);
+        ++n;
+        int value = 0;
+        source->raisePrepareBufferRelease(source->bufferOf(x), value);
+        source->raiseReleaseBuffer(source->bufferOf(x), source->ownerOf(x));
+    });
+    int wrong = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int m = 0; std::chrono::steady_clock::now() < until;) {
+        for (int k = 0; k < 1000; ++k, ++m) {
+            const FixedVector<4, int> x = v4(m % 2, m / 2 % 2);
+            if (m % 8 == 7)
+                view.set(x[0], x[1], sampleAt(x));
+            else
+                wrong += view.get(x[0], x[1]) == sampleAt(x) ? 0 : 1;
         }
-        worker.stop();
-        EXPECT_EQ(0, wrong) << (locking ? "locking owners" : "owners without locking");
     }
+    worker.stop();
+    EXPECT_EQ(0, wrong);
 }
 
 }
