@@ -1,7 +1,8 @@
 // Sample access through typed views against raw pointer loops over the same
 // memory, computing each address from the same strides, in one run: view and
 // raw loop run alternately in every iteration (bench_compare.h). The counter
-// "x_raw" is view time / raw time; the iteration time is the view's.
+// "x_raw" is the median over the iterations of view time / raw time,
+// "x_raw_total" the ratio of the totals; the iteration time is the view's.
 //
 //   BM_Get2d/<walk>   sum of 512 x 512 floats through a Typed2dRoView
 //   BM_Set3d/<walk>   stores into 64 x 64 x 64 floats through a Typed3dRwView
@@ -144,10 +145,22 @@ template <class Write>
     }
 }
 
-// Reports view time / raw time beside bench_compare's raw / view ratio.
-void reportTimesRaw(benchmark::State& state)
+// Runs view and raw loop alternately (ZelBench::compare) and reports
+// "x_raw", the median over the iterations of view time / raw time, beside
+// "x_raw_total", total view time / total raw time. On a loaded machine an
+// iteration that lost the core skews the totals; the median stays put.
+template <class View, class Raw>
+void compareWithRaw(benchmark::State& state, View&& view, Raw&& raw, double bytes)
 {
-    state.counters["x_raw"] = 1.0 / state.counters["ratio"];
+    std::vector<double> viewTimes, rawTimes;
+    ZelBench::compare(
+        state, [&] { viewTimes.push_back(ZelBench::seconds(view)); },
+        [&] { rawTimes.push_back(ZelBench::seconds(raw)); }, bytes);
+    std::vector<double> ratios;
+    for (std::size_t n = 0; n < viewTimes.size(); ++n) ratios.push_back(viewTimes[n] / rawTimes[n]);
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["x_raw"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["x_raw_total"] = 1.0 / state.counters["ratio"];
 }
 
 // The sum through view against the raw loop over the same samples in
@@ -160,11 +173,10 @@ void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, Walk
     const std::ptrdiff_t s1 = opaque(a.strides()[1]);
     const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N2, N2, 1) : std::vector<Index3>();
     float viewSum = 0.0f, rawSum = 0.0f;
-    ZelBench::compare(
+    compareWithRaw(
         state, [&] { viewSum = sum2d(walk, order, [&](int i, int j) { return view.get(i, j); }); },
         [&] { rawSum = sum2d(walk, order, [&](int i, int j) { return p[i * s0 + j * s1]; }); },
         double(N2) * N2 * sizeof(float));
-    reportTimesRaw(state);
     if (viewSum != rawSum) state.SkipWithError("the view's sum differs from the raw loop's");
 }
 
@@ -190,7 +202,7 @@ void BM_Set3d(benchmark::State& state, Walk walk)
     const std::ptrdiff_t s2 = opaque(rawArray.strides()[2]);
     Typed3dRwView<float> view(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(viewArray));
     const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N3, N3, N3) : std::vector<Index3>();
-    ZelBench::compare(
+    compareWithRaw(
         state,
         [&] {
             fill3d(walk, order, [&](int i, int j, int k, float v) { view.set(i, j, k, v); });
@@ -201,7 +213,6 @@ void BM_Set3d(benchmark::State& state, Walk walk)
             benchmark::ClobberMemory();
         },
         double(N3) * N3 * N3 * sizeof(float));
-    reportTimesRaw(state);
     if (std::memcmp(viewArray.buffer(), rawArray.buffer(), std::size_t(N3) * N3 * N3 * sizeof(float)) != 0)
         state.SkipWithError("the view stored other values than the raw loop");
 }
