@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 template <int N>
 ArraySubsetDef<N>::ArraySubsetDef(const ExtentK<N, int>& subset) : subset_(subset)
@@ -80,4 +80,4 @@ template class ArraySubsetDef<2>;
 template class ArraySubsetDef<3>;
 template class ArraySubsetDef<4>;
 
-}}}}}
+}

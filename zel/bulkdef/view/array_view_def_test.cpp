@@ -2,7 +2,7 @@
 
 #include "zel/bulkdef/view/array_subset_def.h"
 #include "zel/bulkdef/view/complete_view_def.h"
-#include "zel/bulkdef/view/inverse_array_view_def.h"
+#include "zel/bulkdef/view/internal/inverse_array_view_def.h"
 
 #include "support/extent_print.h"
 
