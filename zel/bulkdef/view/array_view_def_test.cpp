@@ -4,6 +4,7 @@
 #include "zel/bulkdef/view/complete_view_def.h"
 #include "zel/bulkdef/view/internal/inverse_array_view_def.h"
 
+#include "support/equality_groups.h"
 #include "support/extent_print.h"
 
 #include <gtest/gtest.h>
@@ -150,8 +151,7 @@ TEST(ViewDefProtocol, EqualityAcrossClassesAndHashing)
     ExtentK<2, int> s2(ext(0, 1, 4), ext(3, 2, 5));
     ExtentK<4, int> s4(FixedVector<4, int>(0), FixedVector<4, int>(2));
     const ArraySubsetDef<1> a1(one(ext(10, 2, 5)));
-    struct Entry { boost::shared_ptr<const ViewDef> def; int group; };
-    const std::vector<Entry> defs = {
+    const std::vector<ZelTest::GroupedDef<ViewDef>> defs = {
         {CompleteViewDef::Instance(), 1},
         {CompleteViewDef().clone(), 1},
         {a1.clone(), 2},
@@ -166,15 +166,7 @@ TEST(ViewDefProtocol, EqualityAcrossClassesAndHashing)
         {a1.inverse()->inverse(), 2},
         {boost::shared_ptr<const ViewDef>(new SwapAxes), 9},
     };
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        for (std::size_t j = 0; j < defs.size(); ++j) {
-            const bool equal = defs[i].group == defs[j].group;
-            EXPECT_EQ(defs[i].def->equals(*defs[j].def), equal) << i << " vs " << j;
-            if (equal) {
-                EXPECT_EQ(defs[i].def->getHashCode(), defs[j].def->getHashCode()) << i << " vs " << j;
-            }
-        }
-    }
+    ZelTest::expectEqualityGroups(defs);
 }
 
 }
