@@ -4,6 +4,20 @@
 
 namespace Kova::Tirsel::Zel::BulkDef::View {
 
+namespace {
+
+// ExtentImpl::contains for an extent of step 1, such as the index space of an
+// axis: every step is a multiple of 1, so only the emptiness and bounds tests
+// remain, without the divisions (this runs for every box a view converts).
+bool unitStepContains(const ExtentImpl<int>& unit, const ExtentImpl<int>& o)
+{
+    if (o.isEmpty()) return true;
+    if (unit.isEmpty()) return false;
+    return unit.bounds().contains(o.bounds());
+}
+
+}
+
 template <int N>
 ArraySubsetDef<N>::ArraySubsetDef(const ExtentK<N, int>& subset) : subset_(subset)
 {
@@ -43,7 +57,7 @@ ArrayViewDef::AxisExtent ArraySubsetDef<N>::viewToTargetAxisExtent(const AxisExt
     const ExtentImpl<int>& s = subset_[a];
     const ExtentImpl<int> axis = s.indexExtent();
     ExtentImpl<int> e = viewExtent.second;
-    if (!axis.contains(e)) e = axis.intersect(e);
+    if (!unitStepContains(axis, e)) e = axis.intersect(e);
     return AxisExtent(a, s.compose(e));
 }
 
