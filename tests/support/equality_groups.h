@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 // A definition and the group of definitions it must equal.
 template <typename Def>
@@ -34,6 +34,6 @@ void expectEqualityGroups(const std::vector<GroupedDef<Def>>& defs)
     }
 }
 
-} // namespace ZelTest
+}
 
 #endif

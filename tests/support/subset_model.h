@@ -13,7 +13,7 @@
 
 #include <random>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 struct SubsetModel
 {
@@ -23,7 +23,7 @@ struct SubsetModel
     int count[4] = {0, 0, 0, 0};
 
     template <int N>
-    bool inView(const Kova::Tirsel::Zel::FixedVector<N, int>& v) const
+    bool inView(const FixedVector<N, int>& v) const
     {
         for (int d = 0; d < N && d < axes; ++d)
             if (v[d] < 0 || v[d] >= count[d]) return false;
@@ -31,15 +31,15 @@ struct SubsetModel
     }
 
     template <int N>
-    Kova::Tirsel::Zel::FixedVector<N, int> map(const Kova::Tirsel::Zel::FixedVector<N, int>& v) const
+    FixedVector<N, int> map(const FixedVector<N, int>& v) const
     {
-        Kova::Tirsel::Zel::FixedVector<N, int> t = v;
+        FixedVector<N, int> t = v;
         for (int d = 0; d < N && d < axes; ++d) t[d] = first[d] + v[d] * step[d];
         return t;
     }
 
     // The definition: an ArraySubsetDef of `axes` axes.
-    boost::shared_ptr<const Kova::Tirsel::Zel::BulkDef::ViewDef> def() const
+    boost::shared_ptr<const BulkDef::ViewDef> def() const
     {
         switch (axes) {
         case 1: return make<1>();
@@ -51,12 +51,11 @@ struct SubsetModel
 
 private:
     template <int N>
-    boost::shared_ptr<const Kova::Tirsel::Zel::BulkDef::ViewDef> make() const
+    boost::shared_ptr<const BulkDef::ViewDef> make() const
     {
-        Kova::Tirsel::Zel::ExtentK<N, int> e;
-        for (int d = 0; d < N; ++d) e[d] = Kova::Tirsel::Zel::ExtentImpl<int>(first[d], count[d], step[d]);
-        return boost::shared_ptr<const Kova::Tirsel::Zel::BulkDef::ViewDef>(
-            new Kova::Tirsel::Zel::BulkDef::View::ArraySubsetDef<N>(e));
+        ExtentK<N, int> e;
+        for (int d = 0; d < N; ++d) e[d] = ExtentImpl<int>(first[d], count[d], step[d]);
+        return boost::shared_ptr<const BulkDef::ViewDef>(new BulkDef::View::ArraySubsetDef<N>(e));
     }
 };
 
@@ -75,6 +74,6 @@ inline SubsetModel randomSubset(std::mt19937& rng, int maxAxes, int maxStep)
     return s;
 }
 
-} // namespace ZelTest
+}
 
 #endif

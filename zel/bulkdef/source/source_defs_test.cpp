@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
 using Source::BulkFileDef;
 using Source::ProjectItemDef;
@@ -155,7 +156,7 @@ TEST(SourceDefProtocol, NeitherKindHasAText)
 TEST(SourceDefProtocol, EqualityAcrossKindsAndHashing)
 {
     using Ptr = boost::shared_ptr<const SourceDef>;
-    const std::vector<ZelTest::GroupedDef<SourceDef>> defs = {
+    const std::vector<Testing::GroupedDef<SourceDef>> defs = {
         {Ptr(new BulkFileDef("a", BulkFileDef::FILEFORMAT_SEGY)), 1},
         {BulkFileDef("a", BulkFileDef::FILEFORMAT_SEGY).clone(), 1},
         {Ptr(new BulkFileDef("a", BulkFileDef::FILEFORMAT_QLX)), 2},
@@ -166,9 +167,9 @@ TEST(SourceDefProtocol, EqualityAcrossKindsAndHashing)
         {Ptr(new ProjectItemDef("Tessaly", "d", "p", "a")), 6},
         {Ptr(new ProjectItemDef("Halvern", "d", "a", "p")), 7},
         {Ptr(new ProjectItemDef("", "", "", "")), 8},
-        {Ptr(new ZelTest::FakeSource("a")), 9},
+        {Ptr(new Testing::FakeSource("a")), 9},
     };
-    ZelTest::expectEqualityGroups(defs);
+    Testing::expectEqualityGroups(defs);
     EXPECT_EQ(BulkFileDef::Cast(defs[5].def.get()), nullptr);
     EXPECT_EQ(ProjectItemDef::Cast(defs[0].def.get()), nullptr);
     EXPECT_EQ(BulkFileDef::Cast(nullptr), nullptr);

@@ -14,11 +14,12 @@
 #include <climits>
 #include <vector>
 
+using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
+using Testing::vec;
 using Transform::DecimateDef;
 using Transform::MinMaxDef;
 using Transform::MultiresDef;
-using ZelTest::vec;
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(MultiresDef, CloneKeepsTheNameAndTheConstantsHoldTheMethodNames)
 TEST(TransformDefProtocol, EqualityAcrossKindsAndHashing)
 {
     using Ptr = boost::shared_ptr<const TransformDef>;
-    const std::vector<ZelTest::GroupedDef<TransformDef>> defs = {
+    const std::vector<Testing::GroupedDef<TransformDef>> defs = {
         {Ptr(new DecimateDef(vec({2, 2, 1, 1}), vec({0, 0, 0, 0}))), 1},
         {DecimateDef(vec({2, 2, 1, 1}), vec({0, 0, 0, 0})).clone(), 1},
         {Ptr(new DecimateDef(vec({2, 2, 1, 1}), vec({1, 0, 0, 0}))), 2},
@@ -106,9 +107,9 @@ TEST(TransformDefProtocol, EqualityAcrossKindsAndHashing)
         {Ptr(new MultiresDef(2, MultiresDef::Decimation)), 9},
         {Ptr(new MultiresDef(2, MultiresDef::BasicAverage)), 9},
         {Ptr(new MultiresDef(4, MultiresDef::Decimation)), 10},
-        {Ptr(new ZelTest::FakeUnaryTransform(0)), 11},
+        {Ptr(new Testing::FakeUnaryTransform(0)), 11},
     };
-    ZelTest::expectEqualityGroups(defs);
+    Testing::expectEqualityGroups(defs);
     EXPECT_EQ(MinMaxDef::Cast(defs[0].def.get()), nullptr);
     EXPECT_EQ(DecimateDef::Cast(defs[5].def.get()), nullptr);
     EXPECT_EQ(MultiresDef::Cast(defs[0].def.get()), nullptr);

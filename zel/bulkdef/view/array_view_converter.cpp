@@ -3,7 +3,7 @@
 #include "zel/bulkdef/view/complete_view_def.h"
 #include "zel/bulkdef/view/composite_view_def.h"
 #include "zel/foundation/exceptions/simple_exception.h"
-#include "zel/foundation/geometry/wrapping.h"
+#include "zel/foundation/internal/wrapping.h"
 #include "zel/foundation/indexset/index_set_iterator.h"
 
 #include <climits>
@@ -32,7 +32,7 @@ ExtentK<N, int> unitExtents(const FixedVector<N, int>& begin, const FixedVector<
 // step leaves it as it is; -1 negates in wrapping arithmetic.
 int divideStride(int stride, int step)
 {
-    if (step == -1) return Detail::wrappingSub(0, stride);
+    if (step == -1) return Internal::wrappingSub(0, stride);
     if (step == 0) return stride;
     return stride / step;
 }
@@ -152,7 +152,7 @@ void ArrayViewConverter<N>::convertArray(const ArrayConstRef<N>& in, ArrayConstR
     int bufferOffset = out->originOffset();
     FixedVector<N, int> strides = out->strides();
     for (int d = 0; d < N; ++d) {
-        bufferOffset = Detail::wrappingAdd(bufferOffset, Detail::wrappingMul(strides[d], e[d].first));
+        bufferOffset = Internal::wrappingAdd(bufferOffset, Internal::wrappingMul(strides[d], e[d].first));
         strides[d] = divideStride(strides[d], e[d].step);
     }
     out->setStrides(strides, bufferOffset);

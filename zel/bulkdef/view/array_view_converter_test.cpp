@@ -22,8 +22,8 @@
 using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
 using namespace Kova::Tirsel::Zel::BulkDef::View;
-using ZelTest::box;
-using ZelTest::vec;
+using Testing::box;
+using Testing::vec;
 
 namespace {
 
@@ -245,7 +245,7 @@ TEST(ArrayViewConverter, IndexSetConvertedIntoItself)
         c.convertRegion(s, &distinct);
         c.convertRegion(s, &s);
         ASSERT_TRUE(s == distinct) << "trial " << trial;
-        ASSERT_EQ(ZelTest::treeFault(s), "") << "trial " << trial;
+        ASSERT_EQ(Testing::treeFault(s), "") << "trial " << trial;
     }
 }
 
@@ -258,7 +258,7 @@ TEST(ArrayViewConverter, BoxesAndArraysConvertWithoutAllocating)
     FixedVector<2, int> map;
     bool allocated;
     {
-        ZelTest::FailingAllocation hook(1);
+        Testing::FailingAllocation hook(1);
         c.convertRegion(box({1, 1}, {4, 4}), &r);
         c.convertArray(a, &out);
         c.convertExtents(ExtentK<2, int>(ext(0, 1, 2), ext(0, 1, 2)), &map);
@@ -281,7 +281,7 @@ public:
 
     explicit ConverterModel(std::mt19937& rng, int maxStep)
         : rng_(rng),
-          model_(ZelTest::randomSubset(rng, N, maxStep)),
+          model_(Testing::randomSubset(rng, N, maxStep)),
           converter_(model_.def(), false)
     {
     }
@@ -303,7 +303,7 @@ public:
     bool mappedBounds(const Box& r, Box* bounds) const
     {
         bool any = false;
-        ZelTest::PointModel<N>::forEach(r, [&](const Point& v) {
+        Testing::PointModel<N>::forEach(r, [&](const Point& v) {
             if (!model_.inView(v)) return;
             const Point t = model_.map(v);
             if (!any) *bounds = Box(t, t + 1);
@@ -336,7 +336,7 @@ public:
 
     static void addPoints(const Box& r, Points* points)
     {
-        ZelTest::PointModel<N>::forEach(r, [&](const Point& p) { points->insert(std::vector<int>(&p[0], &p[0] + N)); });
+        Testing::PointModel<N>::forEach(r, [&](const Point& p) { points->insert(std::vector<int>(&p[0], &p[0] + N)); });
     }
 
     static bool holdsExactly(const IndexSet<N, int>& s, const Points& points)
@@ -371,7 +371,7 @@ public:
         IndexSet<N, int> s;
         for (int i = 0; i < 6; ++i) s.add(randomBox());
         const IndexSet<N, int> got = converter_.convert(s);
-        ASSERT_EQ(ZelTest::treeFault(got), "");
+        ASSERT_EQ(Testing::treeFault(got), "");
 
         Points leafUnion;
         IndexSetIterator<N> leaves(s);
@@ -380,7 +380,7 @@ public:
 
         if (!unitSteps()) return;
         Points mapped;
-        ZelTest::PointModel<N>::forEach(s.bounds(), [&](const Point& v) {
+        Testing::PointModel<N>::forEach(s.bounds(), [&](const Point& v) {
             if (s.contains(v) && model_.inView(v)) addPoints(Box(model_.map(v), model_.map(v) + 1), &mapped);
         });
         EXPECT_TRUE(holdsExactly(got, mapped)) << "mapped points";
@@ -397,7 +397,7 @@ public:
         for (int d = 0; d < N; ++d) strides[d] = pick(-50, 50);
         const ArrayConstRef<N> in(r.begin, r.end, strides, nullptr, pick(0, 1000), typeid(int), 32);
         const ArrayConstRef<N> out = converter_.convert(in);
-        ZelTest::PointModel<N>::forEach(
+        Testing::PointModel<N>::forEach(
             r, [&](const Point& v) { EXPECT_EQ(out.offset(model_.map(v)), in.offset(v)) << v; });
         Box bounds;
         ASSERT_TRUE(mappedBounds(r, &bounds));
@@ -409,7 +409,7 @@ private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     std::mt19937& rng_;
-    ZelTest::SubsetModel model_;
+    Testing::SubsetModel model_;
     ArrayViewConverter<N> converter_;
 };
 

@@ -151,7 +151,7 @@ TEST(ViewDefProtocol, EqualityAcrossClassesAndHashing)
     ExtentK<2, int> s2(ext(0, 1, 4), ext(3, 2, 5));
     ExtentK<4, int> s4(FixedVector<4, int>(0), FixedVector<4, int>(2));
     const ArraySubsetDef<1> a1(one(ext(10, 2, 5)));
-    const std::vector<ZelTest::GroupedDef<ViewDef>> defs = {
+    const std::vector<Testing::GroupedDef<ViewDef>> defs = {
         {CompleteViewDef::Instance(), 1},
         {CompleteViewDef().clone(), 1},
         {a1.clone(), 2},
@@ -166,7 +166,7 @@ TEST(ViewDefProtocol, EqualityAcrossClassesAndHashing)
         {a1.inverse()->inverse(), 2},
         {boost::shared_ptr<const ViewDef>(new SwapAxes), 9},
     };
-    ZelTest::expectEqualityGroups(defs);
+    Testing::expectEqualityGroups(defs);
 }
 
 }

@@ -139,10 +139,10 @@ TEST(CompositeViewDefDifference, OnlyWithACompleteView)
 }
 
 // b's subset lies inside a's view on the axes a acts on.
-ZelTest::SubsetModel subsetInside(std::mt19937& rng, const ZelTest::SubsetModel& a)
+Testing::SubsetModel subsetInside(std::mt19937& rng, const Testing::SubsetModel& a)
 {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    ZelTest::SubsetModel b = ZelTest::randomSubset(rng, 4, 3);
+    Testing::SubsetModel b = Testing::randomSubset(rng, 4, 3);
     for (int d = 0; d < std::min(a.axes, b.axes); ++d) {
         const int c = pick(1, a.count[d]);
         const int s = pick(1, c > 1 ? (a.count[d] - 1) / (c - 1) : 3);
@@ -166,8 +166,8 @@ TEST(CompositeViewDefCompose, MapsLikeBothDefinitionsInTurn)
 {
     std::mt19937 rng(1234);
     for (int trial = 0; trial < 300; ++trial) {
-        const ZelTest::SubsetModel a = ZelTest::randomSubset(rng, 4, 3);
-        const ZelTest::SubsetModel b = subsetInside(rng, a);
+        const Testing::SubsetModel a = Testing::randomSubset(rng, 4, 3);
+        const Testing::SubsetModel b = subsetInside(rng, a);
         const Ptr c = CompositeViewDef::compose(*a.def(), *b.def());
         const ArrayViewDef* cv = ArrayViewDef::Cast(c.get());
         ASSERT_NE(cv, nullptr);
@@ -179,7 +179,7 @@ TEST(CompositeViewDefCompose, MapsLikeBothDefinitionsInTurn)
             lo[d] = -1;
             hi[d] = (d < b.axes ? b.count[d] : a.count[d]) + 1;
         }
-        ZelTest::PointModel<4>::forEach(OpenEndedRange<4, int>(lo, hi), [&](const FixedVector<4, int>& v) {
+        Testing::PointModel<4>::forEach(OpenEndedRange<4, int>(lo, hi), [&](const FixedVector<4, int>& v) {
             const ExtentK<4, int> point(v, unit);
             const ExtentK<4, int> t = cv->viewToTargetExtents(point);
             bool inside = true;
