@@ -3,8 +3,8 @@
 #include "zel/bulkdef/view/complete_view_def.h"
 #include "zel/bulkdef/view/composite_view_def.h"
 #include "zel/foundation/exceptions/simple_exception.h"
-#include "zel/foundation/internal/wrapping.h"
 #include "zel/foundation/indexset/index_set_iterator.h"
+#include "zel/foundation/internal/wrapping.h"
 
 #include <climits>
 #include <cstdint>
