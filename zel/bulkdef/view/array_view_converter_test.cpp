@@ -6,6 +6,7 @@
 
 #include "support/allocation_hook.h"
 #include "support/extent_print.h"
+#include "support/fake_view_defs.h"
 #include "support/geometry_builders.h"
 #include "support/index_set_model.h"
 #include "support/subset_model.h"
@@ -25,16 +26,15 @@ using namespace Kova::Tirsel::Zel::BulkDef::View;
 using Testing::box;
 using Testing::vec;
 
+using Testing::ext;
+using Testing::OtherViewDef;
+using Testing::SwapAxes;
+
 namespace {
 
 using E = ExtentImpl<int>;
 using Ptr = boost::shared_ptr<const ViewDef>;
 using Box1 = OpenEndedRange<1, int>;
-
-E ext(int first, int step, int count)
-{
-    return E(first, count, step);
-}
 
 Ptr subset1(int first, int step, int count)
 {
@@ -58,35 +58,6 @@ std::string messageOf(F f)
     }
     return "no exception";
 }
-
-// Swaps axes 0 and 1.
-class SwapAxes : public ArrayViewDef
-{
-public:
-    int getHashCode() const override { return 5; }
-    AxisExtent viewToTargetAxisExtent(const AxisExtent& e) const override { return swap(e); }
-    AxisExtent targetToViewAxisExtent(const AxisExtent& e) const override { return swap(e); }
-
-protected:
-    bool compare(const ViewDef& o) const override { return dynamic_cast<const SwapAxes*>(&o) != nullptr; }
-    ViewDef* makeClone() const override { return new SwapAxes(*this); }
-
-private:
-    static AxisExtent swap(const AxisExtent& e)
-    {
-        return AxisExtent(e.first == 0 ? 1 : e.first == 1 ? 0 : e.first, e.second);
-    }
-};
-
-class OtherView : public ViewDef
-{
-public:
-    int getHashCode() const override { return 1; }
-
-protected:
-    bool compare(const ViewDef& o) const override { return dynamic_cast<const OtherView*>(&o) != nullptr; }
-    ViewDef* makeClone() const override { return new OtherView(*this); }
-};
 
 TEST(ArrayViewConverter, RegionsOfTheView)
 {
@@ -142,9 +113,10 @@ TEST(ArrayViewConverter, ArraysOfTheView)
 TEST(ArrayViewConverter, ConstructionFromEveryKind)
 {
     EXPECT_EQ(messageOf([] { ArrayViewConverter<2>(Ptr(), false); }), "[ArrayViewConverter] null view");
-    EXPECT_EQ(messageOf([] { ArrayViewConverter<2>(Ptr(new OtherView), false); }),
+    EXPECT_EQ(messageOf([] { ArrayViewConverter<2>(Ptr(new OtherViewDef), false); }),
               "[ArrayViewConverter] wiew is of unknown type");
-    EXPECT_EQ(messageOf([] { ArrayViewConverter<2>(OtherView(), false); }), "[ArrayViewConverter] Unknown view type");
+    EXPECT_EQ(messageOf([] { ArrayViewConverter<2>(OtherViewDef(), false); }),
+              "[ArrayViewConverter] Unknown view type");
     EXPECT_THROW(ArrayViewConverter<2>(Ptr(), true), std::invalid_argument);
 
     // The reference form holds a clone, the shared form the definition.

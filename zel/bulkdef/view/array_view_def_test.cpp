@@ -6,6 +6,7 @@
 
 #include "support/equality_groups.h"
 #include "support/extent_print.h"
+#include "support/fake_view_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,40 +16,15 @@ using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
 using namespace Kova::Tirsel::Zel::BulkDef::View;
 
+using Testing::ext;
+using Testing::one;
+using Testing::SwapAxes;
+
 namespace {
 
 using E = ExtentImpl<int>;
 using AxisExtent = ArrayViewDef::AxisExtent;
 using Inverse = ArrayViewDef::InverseArrayViewDef;
-
-E ext(int first, int step, int count) { return E(first, count, step); }
-
-ExtentK<1, int> one(const E& e)
-{
-    ExtentK<1, int> k;
-    k[0] = e;
-    return k;
-}
-
-// Swaps two axes: a kind the factory and the algebra meet only through the
-// axis maps.
-class SwapAxes : public ArrayViewDef
-{
-public:
-    int getHashCode() const override { return 5; }
-    AxisExtent viewToTargetAxisExtent(const AxisExtent& e) const override { return swap(e); }
-    AxisExtent targetToViewAxisExtent(const AxisExtent& e) const override { return swap(e); }
-
-protected:
-    bool compare(const ViewDef& o) const override { return dynamic_cast<const SwapAxes*>(&o) != nullptr; }
-    ViewDef* makeClone() const override { return new SwapAxes(*this); }
-
-private:
-    static AxisExtent swap(const AxisExtent& e)
-    {
-        return AxisExtent(e.first == 0 ? 1 : e.first == 1 ? 0 : e.first, e.second);
-    }
-};
 
 TEST(ArrayViewDef, InverseSwapsTheDirectionsAndInvertsBack)
 {
@@ -136,8 +112,8 @@ TEST(ArrayViewDef, ExtentsFollowTheAxisMapAndTheLaterAxisWins)
         }
     };
     int collapsed[3] = {-1, -1, -1};
-    const ExtentK<3, int> c = Collapse().viewToTargetExtents(
-        ExtentK<3, int>(FixedVector<3, int>(1), FixedVector<3, int>(4)), collapsed);
+    const ExtentK<3, int> c =
+        Collapse().viewToTargetExtents(ExtentK<3, int>(FixedVector<3, int>(1), FixedVector<3, int>(4)), collapsed);
     EXPECT_EQ(collapsed[1], 7);
     EXPECT_EQ(c[0], ext(1, 1, 4));
     EXPECT_EQ(c[1].count, 0);

@@ -5,6 +5,7 @@
 #include "zel/foundation/exceptions/simple_exception.h"
 
 #include "support/extent_print.h"
+#include "support/fake_view_defs.h"
 #include "support/geometry_builders.h"
 #include "support/index_set_model.h"
 #include "support/subset_model.h"
@@ -19,33 +20,14 @@ using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
 using namespace Kova::Tirsel::Zel::BulkDef::View;
 
+using Testing::ext;
+using Testing::one;
+using Testing::OtherViewDef;
+
 namespace {
 
 using E = ExtentImpl<int>;
 using Ptr = boost::shared_ptr<const ViewDef>;
-
-E ext(int first, int step, int count)
-{
-    return E(first, count, step);
-}
-
-ExtentK<1, int> one(const E& e)
-{
-    ExtentK<1, int> k;
-    k[0] = e;
-    return k;
-}
-
-// A view definition of neither known kind.
-class OtherView : public ViewDef
-{
-public:
-    int getHashCode() const override { return 1; }
-
-protected:
-    bool compare(const ViewDef& o) const override { return dynamic_cast<const OtherView*>(&o) != nullptr; }
-    ViewDef* makeClone() const override { return new OtherView(*this); }
-};
 
 TEST(CompositeViewDefCompose, WithTheCompleteViewGivesAClone)
 {
@@ -96,7 +78,7 @@ TEST(CompositeViewDefCompose, ExamplesOfThePart)
 TEST(CompositeViewDefCompose, UnknownKindsThrowBadCast)
 {
     const ArraySubsetDef<1> a(one(ext(10, 2, 5)));
-    const OtherView other;
+    const OtherViewDef other;
     EXPECT_THROW(CompositeViewDef::compose(a, other), std::bad_cast);
     EXPECT_THROW(CompositeViewDef::compose(other, a), std::bad_cast);
     EXPECT_THROW(CompositeViewDef::inverse(other), std::bad_cast);
