@@ -9,7 +9,7 @@ namespace {
 // ExtentImpl::contains for an extent of step 1, such as the index space of an
 // axis: every step is a multiple of 1, so only the emptiness and bounds tests
 // remain, without the divisions (this runs for every box a view converts).
-bool unitStepContains(const ExtentImpl<int>& unit, const ExtentImpl<int>& o)
+inline bool unitStepContains(const ExtentImpl<int>& unit, const ExtentImpl<int>& o)
 {
     if (o.isEmpty()) return true;
     if (unit.isEmpty()) return false;
@@ -55,10 +55,9 @@ ArrayViewDef::AxisExtent ArraySubsetDef<N>::viewToTargetAxisExtent(const AxisExt
     const int a = viewExtent.first;
     if (static_cast<unsigned>(a) >= static_cast<unsigned>(N)) return viewExtent;
     const ExtentImpl<int>& s = subset_[a];
-    const ExtentImpl<int> axis = s.indexExtent();
-    ExtentImpl<int> e = viewExtent.second;
-    if (!unitStepContains(axis, e)) e = axis.intersect(e);
-    return AxisExtent(a, s.compose(e));
+    const ExtentImpl<int>& e = viewExtent.second;
+    if (unitStepContains(s.indexExtent(), e)) return AxisExtent(a, s.compose(e));
+    return AxisExtent(a, s.compose(s.indexExtent().intersect(e)));
 }
 
 template <int N>

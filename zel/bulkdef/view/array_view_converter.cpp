@@ -14,17 +14,40 @@ namespace Kova::Tirsel::Zel::BulkDef::View {
 
 namespace {
 
+// The count of [begin, end) as a unit-step extent: 0 for an empty axis,
+// formed without overflow.
+int unitCount(int begin, int end)
+{
+    const std::int64_t count = std::int64_t(end) - begin;
+    return count <= 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
 // {begin[d], 1, end[d] - begin[d]} on every axis; an axis with end <= begin
 // has count 0, so an empty box stays empty.
 template <int N>
 ExtentK<N, int> unitExtents(const FixedVector<N, int>& begin, const FixedVector<N, int>& end)
 {
     ExtentK<N, int> e;
-    for (int d = 0; d < N; ++d) {
-        const std::int64_t count = std::int64_t(end[d]) - begin[d];
-        e[d] = ExtentImpl<int>(begin[d], count <= 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count), 1);
-    }
+    for (int d = 0; d < N; ++d) e[d] = ExtentImpl<int>(begin[d], unitCount(begin[d], end[d]), 1);
     return e;
+}
+
+// The tight bounding box of the view's image of r: viewToTargetExtents of
+// r's unit-step extents, then the tight toRange, done axis by axis so that
+// the extents stay in registers (this runs for every leaf of a converted
+// set). Target axes that no axis maps to stay [0, 0), the tight range of
+// the empty extent {0, 1, 0}; when two axes map to the same target axis,
+// the later one wins.
+template <int N>
+OpenEndedRange<N, int> convertBox(const ArrayViewDef& view, const OpenEndedRange<N, int>& r)
+{
+    OpenEndedRange<N, int> out;
+    for (int d = 0; d < N; ++d) {
+        const ArrayViewDef::AxisExtent q = view.viewToTargetAxisExtent(
+            ArrayViewDef::AxisExtent(d, ExtentImpl<int>(r.begin[d], unitCount(r.begin[d], r.end[d]), 1)));
+        if (q.first >= 0 && q.first < N) out.setAxis(q.first, q.second.toRange(true));
+    }
+    return out;
 }
 
 // stride / step. Only a one-element (or empty) axis can have a step other
@@ -111,7 +134,7 @@ void ArrayViewConverter<N>::convertRegion(const OpenEndedRange<N, int>& r, OpenE
         *out = r;
         return;
     }
-    *out = view_->viewToTargetExtents(unitExtents(r.begin, r.end)).toRange(true);
+    *out = convertBox(*view_, r);
 }
 
 template <int N>
@@ -183,10 +206,7 @@ void ArrayViewConverter<N>::convertRegion(const IndexSet<N, int>& s, IndexSet<N,
         return;
     }
     IndexSetIterator<N> leaves(s);
-    while (leaves.next()) {
-        const OpenEndedRange<N, int>& box = *leaves.current;
-        out->add(view_->viewToTargetExtents(unitExtents(box.begin, box.end)).toRange(true));
-    }
+    while (leaves.next()) out->add(convertBox(*view_, *leaves.current));
 }
 
 template <int N>
