@@ -9,8 +9,8 @@
 // parts of each new box that no box covers yet.
 
 #include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/index_set_iterator.h"
-#include "zel/foundation/indexset/range_list.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/range_list.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 

@@ -1,38 +1,43 @@
 #include "zel/foundation/indexset/index_set.h"
 
-#include "zel/foundation/indexset/index_set_iterator.h"
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <ostream>
 #include <sstream>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
+
+using Internal::IndexSetAccess;
+using Internal::IndexSetNode;
+using Internal::IndexSetIterator;
+using Internal::pointCount;
 
 template <int N>
 IndexSet<N, int>::IndexSet()
-    : m_data(Range())
+    : data_(Range())
 {
 }
 
 template <int N>
 IndexSet<N, int>::IndexSet(const Point& p)
-    : m_data(Range(p, p + 1))
+    : data_(Range(p, p + 1))
 {
 }
 
 template <int N>
 IndexSet<N, int>::IndexSet(const Range& r)
-    : m_data(r)
+    : data_(r)
 {
 }
 
 template <int N>
 IndexSet<N, int>::IndexSet(const IndexSet& other)
-    : m_data(Range())
+    : data_(Range())
 {
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(other)) {
-        m_data = *b;
+        data_ = *b;
     } else {
         IndexSetNode<N> copy(Access::node(other));
         Access::setNode(*this, boost::move(copy));
@@ -164,7 +169,7 @@ void IndexSet<N, int>::add(const Range& r)
     if (box.isEmpty()) return;
     IndexSetNode<N>& root = Access::node(*this);
     if (!root.blockStructured && box.contains(root.bounds)) {
-        m_data = box;
+        data_ = box;
         return;
     }
     root.add(box);
@@ -202,4 +207,4 @@ template class IndexSet<2, int>;
 template class IndexSet<3, int>;
 template class IndexSet<4, int>;
 
-}}}
+}

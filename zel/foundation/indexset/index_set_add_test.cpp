@@ -10,6 +10,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using ZelTest::box;
 using ZelTest::nodeSet;
 using ZelTest::shape;

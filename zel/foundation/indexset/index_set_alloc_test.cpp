@@ -19,6 +19,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using ZelTest::box;
 using ZelTest::vec;
 

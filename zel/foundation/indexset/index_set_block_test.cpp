@@ -16,6 +16,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using ZelTest::box;
 using ZelTest::shape;
 using ZelTest::span;

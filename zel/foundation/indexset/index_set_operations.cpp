@@ -1,6 +1,13 @@
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/index_set.h"
 
-namespace Kova { namespace Tirsel { namespace Zel {
+#include "zel/foundation/indexset/internal/index_set_node.h"
+
+namespace Kova::Tirsel::Zel {
+
+using Internal::IndexSetAccess;
+using Internal::IndexSetNode;
+using Internal::RangeList;
+using Internal::WalkStack;
 
 // The set tests and intersections. All of them only read the sets they are
 // given; intersections build temporary sets of their own.
@@ -172,4 +179,4 @@ ZEL_INDEX_SET_OPERATIONS(4)
 
 #undef ZEL_INDEX_SET_OPERATIONS
 
-}}}
+}

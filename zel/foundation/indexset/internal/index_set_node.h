@@ -1,8 +1,9 @@
-#ifndef ZEL_FOUNDATION_INDEXSET_INDEX_SET_NODE_H
-#define ZEL_FOUNDATION_INDEXSET_INDEX_SET_NODE_H
+#ifndef ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_NODE_H
+#define ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_NODE_H
 
 #include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/range_list.h"
+#include "zel/foundation/indexset/internal/range_list.h"
+#include "zel/foundation/indexset/internal/walk_stack.h"
 
 #include <boost/variant/get.hpp>
 #include <boost/variant/static_visitor.hpp>
@@ -12,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
 // Number of points of a box in 64 bits: 0 for an empty or inverted box, the
 // exact product of the axis lengths otherwise (a one-axis box may hold up to
@@ -33,18 +34,18 @@ struct IndexSetAccess
     typedef IndexSetNode<N> Node;
     typedef OpenEndedRange<N, int> Range;
 
-    static bool isNode(const Set& s) { return s.m_data.which() == 1; }
-    static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.m_data); }
-    static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.m_data); }
+    static bool isNode(const Set& s) { return s.data_.which() == 1; }
+    static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
+    static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
     // Throws boost::bad_get when s holds a box.
-    static const Node& node(const Set& s) { return boost::get<Node>(s.m_data); }
-    static Node& node(Set& s) { return boost::get<Node>(s.m_data); }
+    static const Node& node(const Set& s) { return boost::get<Node>(s.data_); }
+    static Node& node(Set& s) { return boost::get<Node>(s.data_); }
 
     // The bounds of a slot: the box itself, or the node's bounds.
     static const Range& boundsOf(const Set& s)
     {
         BoundsOf visitor;
-        return s.m_data.apply_visitor(visitor);
+        return s.data_.apply_visitor(visitor);
     }
 
     struct BoundsOf : boost::static_visitor<const Range&>
@@ -54,46 +55,13 @@ struct IndexSetAccess
     };
 
     // s becomes the box r; a tree it held is released.
-    static void setBox(Set& s, const Range& r) { s.m_data = r; }
+    static void setBox(Set& s, const Range& r) { s.data_ = r; }
     // s becomes a fresh empty node, which is returned.
     static Node& makeNode(Set& s);
     // s takes the content of n, which is left empty.
     static void setNode(Set& s, Node&& n);
     // Exchanges the contents of a and b without copying any tree.
     static void swap(Set& a, Set& b);
-};
-
-// Fixed-size stack for the walks over a tree: the first entries live inline,
-// deeper ones spill into a vector, so that shallow walks allocate nothing and
-// deep ones do not recurse.
-template <typename T, std::size_t Inline = 48>
-class WalkStack
-{
-public:
-    bool empty() const { return m_size == 0; }
-    std::size_t size() const { return m_size; }
-
-    void push(const T& v)
-    {
-        if (m_size < Inline)
-            m_inline[m_size] = v;
-        else
-            m_spill.push_back(v);
-        ++m_size;
-    }
-
-    T& top() { return m_size <= Inline ? m_inline[m_size - 1] : m_spill.back(); }
-
-    void pop()
-    {
-        if (m_size > Inline) m_spill.pop_back();
-        --m_size;
-    }
-
-private:
-    T m_inline[Inline];
-    std::vector<T> m_spill;
-    std::size_t m_size = 0;
 };
 
 // The children of one node that a box meets, by slot number. The slot numbers
@@ -289,6 +257,6 @@ void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
     }
 }
 
-}}}
+}
 
 #endif

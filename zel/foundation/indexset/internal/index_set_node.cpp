@@ -1,11 +1,11 @@
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <boost/move/utility_core.hpp>
 
 #include <limits>
 #include <utility>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
 template <int N>
 std::int64_t pointCount(const OpenEndedRange<N, int>& r)
@@ -34,7 +34,7 @@ std::int64_t addCounts(std::int64_t a, std::int64_t b)
 template <int N>
 IndexSetNode<N>& IndexSetAccess<N>::makeNode(Set& s)
 {
-    s.m_data = Node();
+    s.data_ = Node();
     return node(s);
 }
 
@@ -44,7 +44,7 @@ void IndexSetAccess<N>::setNode(Set& s, Node&& n)
     if (isNode(s))
         node(s) = boost::move(n);
     else
-        s.m_data = boost::move(n);
+        s.data_ = boost::move(n);
 }
 
 template <int N>
@@ -52,7 +52,7 @@ void IndexSetAccess<N>::swap(Set& a, Set& b)
 {
     if (isNode(a) && isNode(b)) {
         // Moving one wrapped node onto another exchanges the two pointers.
-        a.m_data = boost::move(b.m_data);
+        a.data_ = boost::move(b.data_);
         return;
     }
     if (!isNode(a) && !isNode(b)) {
@@ -63,7 +63,7 @@ void IndexSetAccess<N>::swap(Set& a, Set& b)
     Set& boxed = isNode(a) ? b : a;
     const Range r = *box(boxed);
     makeNode(boxed);
-    boxed.m_data = boost::move(holder.m_data);
+    boxed.data_ = boost::move(holder.data_);
     setBox(holder, r);
 }
 
@@ -659,4 +659,4 @@ ZEL_INDEX_SET_NODE(4)
 
 #undef ZEL_INDEX_SET_NODE
 
-}}}
+}
