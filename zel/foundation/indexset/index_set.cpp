@@ -73,7 +73,7 @@ bool IndexSet<N, int>::isRange() const
     typedef IndexSetAccess<N> Access;
     if (Access::box(*this)) return true;
     const IndexSetNode<N>& n = Access::node(*this);
-    return n.size() == pointCount(n.bounds);
+    return n.fills(n.bounds);
 }
 
 template <int N>
@@ -142,7 +142,7 @@ bool IndexSet<N, int>::operator==(const Range& r) const
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(*this)) return *b == r;
     const IndexSetNode<N>& n = Access::node(*this);
-    return n.bounds == r && n.size() == pointCount(r);
+    return n.bounds == r && n.fills(r);
 }
 
 template <int N>

@@ -10,16 +10,30 @@ namespace Kova::Tirsel::Zel::Internal {
 template <int N>
 std::int64_t pointCount(const OpenEndedRange<N, int>& r)
 {
+    // An empty axis makes the box empty whatever the other axes span, so it
+    // is looked for before any product can saturate.
+    for (int d = 0; d < N; ++d)
+        if (r.begin[d] >= r.end[d]) return 0;
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t count = 1;
     for (int d = 0; d < N; ++d) {
-        if (r.begin[d] >= r.end[d]) return 0;
         const std::uint64_t extent = static_cast<std::uint64_t>(
             static_cast<std::int64_t>(r.end[d]) - static_cast<std::int64_t>(r.begin[d]));
         if (count > limit / extent) return std::numeric_limits<std::int64_t>::max();
         count *= extent;
     }
     return static_cast<std::int64_t>(count);
+}
+
+template <int N>
+ExactCount exactPointCount(const OpenEndedRange<N, int>& r)
+{
+    for (int d = 0; d < N; ++d)
+        if (r.begin[d] >= r.end[d]) return 0;
+    ExactCount count = 1;
+    for (int d = 0; d < N; ++d)
+        count *= static_cast<std::uint64_t>(static_cast<std::int64_t>(r.end[d]) - r.begin[d]);
+    return count;
 }
 
 std::int64_t addCounts(std::int64_t a, std::int64_t b)
@@ -293,6 +307,23 @@ void IndexSetNode<N>::recomputeSize() const
                 stack.push(Entry{&n, 0, 0});
         }
     }
+}
+
+// A count below the saturation limit is exact, and then so is the test. Only
+// a set of 2^63 - 1 points or more needs the exact sum over its leaves.
+template <int N>
+bool IndexSetNode<N>::fills(const Range& r) const
+{
+    const std::int64_t n = size();
+    if (n < std::numeric_limits<std::int64_t>::max()) return n == pointCount(r);
+    ExactCount sum = 0;
+    struct SumLeaf
+    {
+        ExactCount* sum;
+        void operator()(const Range& b) const { *sum += exactPointCount(b); }
+    } visitor{&sum};
+    forEachChild(visitor, *this);
+    return sum == exactPointCount(r);
 }
 
 // The leaves are disjoint, so at most one holds p (and whether any meets r
@@ -647,6 +678,7 @@ void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs*
 
 #define ZEL_INDEX_SET_NODE(N)                                                              \
     template std::int64_t pointCount<N>(const OpenEndedRange<N, int>&);                    \
+    template ExactCount exactPointCount<N>(const OpenEndedRange<N, int>&);                    \
     template struct IndexSetAccess<N>;                                                     \
     template std::uint32_t childCost<N>(const IndexSet<N, int>&, const OpenEndedRange<N, int>&); \
     template std::uint32_t pairCost<N>(const IndexSet<N, int>&, const IndexSet<N, int>&);  \

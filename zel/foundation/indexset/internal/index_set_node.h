@@ -15,11 +15,18 @@
 
 namespace Kova::Tirsel::Zel::Internal {
 
-// Number of points of a box in 64 bits: 0 for an empty or inverted box, the
-// exact product of the axis lengths otherwise (a one-axis box may hold up to
-// 2^32 - 1 points), saturating at the largest 64-bit count.
+// Number of points of a box in 64 bits: 0 for a box that is empty or
+// inverted on some axis, the exact product of the axis lengths otherwise (a
+// one-axis box may hold up to 2^32 - 1 points), saturating at the largest
+// 64-bit count.
 template <int N>
 std::int64_t pointCount(const OpenEndedRange<N, int>& r);
+
+// Exact number of points of a box: every axis spans less than 2^32, so the
+// product of four axes fits in 128 bits.
+typedef unsigned __int128 ExactCount;
+template <int N>
+ExactCount exactPointCount(const OpenEndedRange<N, int>& r);
 
 // Sum of two point counts, saturating like pointCount.
 std::int64_t addCounts(std::int64_t a, std::int64_t b);
@@ -151,6 +158,9 @@ public:
     // cachedSize, refreshed first when stale.
     std::int64_t size() const;
     void recomputeSize() const;
+    // Whether the leaves below this node hold exactly as many points as r,
+    // decided exactly also where the cached count saturates.
+    bool fills(const Range& r) const;
 
     // The leaf box below this node that holds p, or null. The caller has
     // tested this node's bounds.
