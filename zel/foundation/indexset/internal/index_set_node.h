@@ -224,6 +224,13 @@ private:
     void killSlot(std::uint32_t i);
     void takeOnlyChild(std::uint32_t i);
 
+    // The steps of removeRange, each on the frame of this node's walk.
+    struct RemoveFrame;
+    IndexSetNode* removeFromChild(RemoveFrame& f, const Range& r);
+    void cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r);
+    void settleChild(RemoveFrame& f);
+    void finishRemoval(RemoveFrame& f);
+
     typedef std::vector<std::unique_ptr<IndexSetPieces<N> > > PieceWork;
 
     static void place(IndexSetNode* node, const Range& r);

@@ -13,12 +13,13 @@ namespace Kova::Tirsel::Zel::Internal {
 // state: dead slots compacted, bounds still containing every leaf, counts
 // stale. The pieces of leaves dissolved at the levels in progress are lost.
 
-namespace {
-
+// The state of removeRange at one node of the walk.
 template <int N>
-struct RemoveFrame
+struct IndexSetNode<N>::RemoveFrame
 {
-    IndexSetNode<N>* node = nullptr;
+    explicit RemoveFrame(IndexSetNode* n = nullptr) : node(n) {}
+
+    IndexSetNode* node;
     // Next slot to visit.
     std::uint32_t next = 0;
     // Some slot has died and compaction is due.
@@ -28,13 +29,9 @@ struct RemoveFrame
     // From the first leaf that could not be cut in place on, the leaves that
     // r meets are dissolved into pieces.
     bool dissolving = false;
-    // The node's bounds have been replaced by the rebuilt ones.
-    bool rebuilt = false;
-    OpenEndedRange<N, int> newBounds;
+    Range newBounds;
     RangeList<N> pieces;
 };
-
-}
 
 template <int N>
 bool IndexSetNode<N>::isDeadSlot(std::uint32_t i) const
@@ -108,102 +105,28 @@ void IndexSetNode<N>::compactChildren()
     childCount = static_cast<std::uint32_t>(f);
 }
 
+// The walk: each frame visits its node's slots in order, descends into the
+// child nodes that r meets (removeFromChild), settles each child once it is
+// done (settleChild), and rebuilds the node when its last slot is visited
+// (finishRemoval).
 template <int N>
 void IndexSetNode<N>::removeRange(const Range& rIn)
 {
-    typedef RemoveFrame<N> Frame;
     const Range r = rIn;
-    WalkStack<Frame, 32> stack;
-    {
-        Frame root;
-        root.node = this;
-        stack.push(root);
-    }
+    WalkStack<RemoveFrame, 32> stack;
+    stack.push(RemoveFrame(this));
     try {
         while (!stack.empty()) {
-            Frame& f = stack.top();
+            RemoveFrame& f = stack.top();
             IndexSetNode& n = *f.node;
-
             if (f.descended) {
-                f.descended = false;
-                const std::uint32_t i = f.next - 1;
-                IndexSetNode& m = Access::node(n.children[i]);
-                f.newBounds.unite(m.bounds);
-                if (n.blockStructured) continue;
-                if (m.childCount == 1) {
-                    n.takeOnlyChild(i);
-                } else if (m.childCount == 0) {
-                    // The emptied node stays in its slot as a dead one.
-                    f.emptied = true;
-                }
-                continue;
+                n.settleChild(f);
+            } else if (f.next < n.childCount) {
+                if (IndexSetNode* inner = n.removeFromChild(f, r)) stack.push(RemoveFrame(inner));
+            } else {
+                n.finishRemoval(f);
+                stack.pop();
             }
-
-            if (f.next < n.childCount) {
-                const std::uint32_t i = f.next++;
-                Set& slot = n.children[i];
-                if (n.blockStructured) {
-                    IndexSetNode& cell = Access::node(slot);
-                    if (cell.bounds.intersects(r)) {
-                        f.descended = true;
-                        Frame inner;
-                        inner.node = &cell;
-                        stack.push(inner);
-                    } else {
-                        f.newBounds.unite(cell.bounds);
-                    }
-                    continue;
-                }
-                if (Range* b = Access::box(slot)) {
-                    if (!b->intersects(r)) {
-                        f.newBounds.unite(*b);
-                        continue;
-                    }
-                    if (!f.dissolving) {
-                        Range cut = *b;
-                        if (cut.trySubtract(r)) {
-                            if (cut.isEmpty()) {
-                                n.killSlot(i);
-                                f.emptied = true;
-                            } else {
-                                *b = cut;
-                                f.newBounds.unite(cut);
-                            }
-                            continue;
-                        }
-                        f.dissolving = true;
-                    }
-                    f.pieces.appendDifference(*b, r);
-                    n.killSlot(i);
-                    f.emptied = true;
-                    continue;
-                }
-                IndexSetNode& m = Access::node(slot);
-                if (m.bounds.intersects(r)) {
-                    f.descended = true;
-                    Frame inner;
-                    inner.node = &m;
-                    stack.push(inner);
-                } else {
-                    f.newBounds.unite(m.bounds);
-                }
-                continue;
-            }
-
-            if (f.emptied) {
-                n.compactChildren();
-                f.emptied = false;
-            }
-            n.bounds = f.newBounds;
-            f.rebuilt = true;
-            for (std::size_t p = 0; p < f.pieces.size(); ++p) {
-                const Range piece = f.pieces[p];
-                n.addToChildren(piece);
-                n.bounds.unite(piece);
-            }
-            n.cachedSize = -1;
-            f.pieces = RangeList<N>();
-            stack.pop();
         }
     } catch (...) {
         // Bring every node in progress back to a valid state, innermost
@@ -211,7 +134,7 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
         // its count stale. Bounds not yet rebuilt are the old ones, which
         // contain whatever is left.
         while (!stack.empty()) {
-            Frame& f = stack.top();
+            RemoveFrame& f = stack.top();
             IndexSetNode& n = *f.node;
             if (!n.blockStructured) n.compactChildren();
             n.cachedSize = -1;
@@ -220,6 +143,95 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
         }
         throw;
     }
+}
+
+// Visits slot f.next. A box is cut at once; a child node that r meets is
+// returned to be walked next, any other child only widens the new bounds.
+template <int N>
+IndexSetNode<N>* IndexSetNode<N>::removeFromChild(RemoveFrame& f, const Range& r)
+{
+    const std::uint32_t i = f.next++;
+    if (!blockStructured) {
+        if (Access::box(children[i])) {
+            cutLeaf(f, i, r);
+            return nullptr;
+        }
+    }
+    // A cell of a block-structured node is always a node.
+    IndexSetNode& m = Access::node(children[i]);
+    if (m.bounds.intersects(r)) {
+        f.descended = true;
+        return &m;
+    }
+    f.newBounds.unite(m.bounds);
+    return nullptr;
+}
+
+// The box child in slot i loses the points of r: cut in place while it stays
+// one box and nothing has been dissolved yet, otherwise dissolved into pieces
+// that are inserted again when the node is finished.
+template <int N>
+void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
+{
+    Range& b = *Access::box(children[i]);
+    if (!b.intersects(r)) {
+        f.newBounds.unite(b);
+        return;
+    }
+    if (!f.dissolving) {
+        Range cut = b;
+        if (cut.trySubtract(r)) {
+            if (cut.isEmpty()) {
+                killSlot(i);
+                f.emptied = true;
+            } else {
+                b = cut;
+                f.newBounds.unite(cut);
+            }
+            return;
+        }
+        f.dissolving = true;
+    }
+    f.pieces.appendDifference(b, r);
+    killSlot(i);
+    f.emptied = true;
+}
+
+// The child node in slot f.next - 1 has had r removed: its new bounds widen
+// this node's, and a plain child left with one child is replaced by it, one
+// left with none stays as a dead slot for compaction. Cells always stay.
+template <int N>
+void IndexSetNode<N>::settleChild(RemoveFrame& f)
+{
+    f.descended = false;
+    const std::uint32_t i = f.next - 1;
+    IndexSetNode& m = Access::node(children[i]);
+    f.newBounds.unite(m.bounds);
+    if (blockStructured) return;
+    if (m.childCount == 1)
+        takeOnlyChild(i);
+    else if (m.childCount == 0)
+        f.emptied = true;
+}
+
+// Every slot is visited: dead slots are compacted, the bounds become those of
+// what is left, the dissolved pieces are inserted again (widening the bounds
+// by each) and the count is marked stale.
+template <int N>
+void IndexSetNode<N>::finishRemoval(RemoveFrame& f)
+{
+    if (f.emptied) {
+        compactChildren();
+        f.emptied = false;
+    }
+    bounds = f.newBounds;
+    for (std::size_t p = 0; p < f.pieces.size(); ++p) {
+        const Range piece = f.pieces[p];
+        addToChildren(piece);
+        bounds.unite(piece);
+    }
+    cachedSize = -1;
+    f.pieces = RangeList<N>();
 }
 
 #define ZEL_INDEX_SET_NODE_REMOVE(N)                                                                                   \
