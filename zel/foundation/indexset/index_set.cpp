@@ -10,6 +10,7 @@ namespace Kova::Tirsel::Zel {
 
 using Internal::IndexSetAccess;
 using Internal::IndexSetNode;
+using Internal::LeafIndex;
 using Internal::IndexSetIterator;
 using Internal::pointCount;
 
@@ -114,26 +115,61 @@ const OpenEndedRange<N, int>* IndexSet<N, int>::findRange(const Point& p) const
     return n.bounds.contains(p) ? n.findLeaf(p) : nullptr;
 }
 
+namespace {
+
+// The leaf that holds p, through the query index once the set has one.
+template <int N>
+bool leafHolding(const IndexSet<N, int>& s, const FixedVector<N, int>& p, OpenEndedRange<N, int>& out)
+{
+    typedef IndexSetAccess<N> Access;
+    if (const OpenEndedRange<N, int>* b = Access::box(s)) {
+        if (!b->contains(p)) return false;
+        out = *b;
+        return true;
+    }
+    const IndexSetNode<N>& n = Access::node(s);
+    if (!n.bounds.contains(p)) return false;
+    if (const LeafIndex<N>* index = n.queryIndex()) return index->leafAt(p, out);
+    std::uint32_t visits = 0;
+    const OpenEndedRange<N, int>* leaf = n.findLeaf(p, &visits);
+    n.chargeWalk(visits);
+    if (!leaf) return false;
+    out = *leaf;
+    return true;
+}
+
+}
+
 template <int N>
 OpenEndedRange<N, int> IndexSet<N, int>::getAnyRange(const Point& p) const
 {
-    const Range* r = findRange(p);
-    return r ? *r : Range();
+    Range leaf;
+    return leafHolding(*this, p, leaf) ? leaf : Range();
 }
 
 template <int N>
 bool IndexSet<N, int>::contains(const Point& p) const
 {
-    return findRange(p) != nullptr;
+    Range leaf;
+    return leafHolding(*this, p, leaf);
 }
 
+// The index answers for a box that is not empty; an empty box can still meet
+// a leaf by the strict test, and is left to the walk.
 template <int N>
 bool IndexSet<N, int>::intersects(const Range& r) const
 {
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(*this)) return b->intersects(r);
     const IndexSetNode<N>& n = Access::node(*this);
-    return n.bounds.intersects(r) && n.intersectsLeaf(r);
+    if (!n.bounds.intersects(r)) return false;
+    if (!r.isEmpty()) {
+        if (const LeafIndex<N>* index = n.queryIndex()) return index->meets(r);
+    }
+    std::uint32_t visits = 0;
+    const bool hit = n.intersectsLeaf(r, &visits);
+    n.chargeWalk(visits);
+    return hit;
 }
 
 template <int N>

@@ -3,6 +3,7 @@
 #include <boost/move/utility_core.hpp>
 
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace Kova::Tirsel::Zel::Internal {
@@ -116,20 +117,22 @@ std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b)
 
 template <int N>
 IndexSetNode<N>::IndexSetNode()
-    : childCount(0), blockStructured(false), cachedSize(0)
+    : childCount(0), blockStructured(false), cachedSize(0), index_(nullptr), queryWork_(0), indexHint_(0)
 {
 }
 
 template <int N>
 IndexSetNode<N>::IndexSetNode(const Range& b)
-    : bounds(b), childCount(1), blockStructured(false), cachedSize(-1)
+    : bounds(b), childCount(1), blockStructured(false), cachedSize(-1), index_(nullptr), queryWork_(0),
+      indexHint_(0)
 {
     Access::setBox(children[0], b);
 }
 
 template <int N>
 IndexSetNode<N>::IndexSetNode(const Range& a, const Range& b)
-    : bounds(Range::united(a, b)), childCount(2), blockStructured(false), cachedSize(-1)
+    : bounds(Range::united(a, b)), childCount(2), blockStructured(false), cachedSize(-1), index_(nullptr),
+      queryWork_(0), indexHint_(0)
 {
     Access::setBox(children[0], a);
     Access::setBox(children[1], b);
@@ -174,6 +177,7 @@ IndexSetNode<N>& IndexSetNode<N>::operator=(IndexSetNode&& other)
 template <int N>
 IndexSetNode<N>::~IndexSetNode()
 {
+    delete index_.load(std::memory_order_relaxed);
     if (hasNodeSlot()) releaseDeepSlots();
 }
 
@@ -266,6 +270,15 @@ void IndexSetNode<N>::swapWith(IndexSetNode& other)
     std::swap(blockStructured, other.blockStructured);
     std::swap(cellRegion, other.cellRegion);
     std::swap(cachedSize, other.cachedSize);
+    // The index and its bookkeeping describe the leaves, so they go with them.
+    other.index_.store(index_.exchange(other.index_.load(std::memory_order_relaxed), std::memory_order_relaxed),
+                       std::memory_order_relaxed);
+    other.queryWork_.store(queryWork_.exchange(other.queryWork_.load(std::memory_order_relaxed),
+                                               std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    other.indexHint_.store(indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed),
+                                               std::memory_order_relaxed),
+                           std::memory_order_relaxed);
     for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
 }
 
@@ -326,6 +339,41 @@ bool IndexSetNode<N>::fills(const Range& r) const
     return sum == exactPointCount(r);
 }
 
+template <int N>
+void IndexSetNode<N>::chargeWalk(std::uint32_t visits) const
+{
+    const std::uint32_t before = queryWork_.fetch_add(visits, std::memory_order_relaxed);
+    const std::uint32_t hint = indexHint_.load(std::memory_order_relaxed);
+    const std::uint32_t due = hint > minIndexWork ? hint : minIndexWork;
+    // Only the query that crosses the mark builds, so concurrent queries do
+    // not all build at once; the count wraps long after that.
+    if (before >= due || before + visits < due) return;
+    LeafIndex<N>* fresh = nullptr;
+    try {
+        fresh = new LeafIndex<N>(*this);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    indexHint_.store(static_cast<std::uint32_t>(fresh->leafCount()), std::memory_order_relaxed);
+    LeafIndex<N>* expected = nullptr;
+    if (!index_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+        delete fresh;
+}
+
+template <int N>
+void IndexSetNode<N>::dropIndex()
+{
+    queryWork_.store(0, std::memory_order_relaxed);
+    if (index_.load(std::memory_order_relaxed)) delete index_.exchange(nullptr, std::memory_order_relaxed);
+}
+
+template <int N>
+void IndexSetNode<N>::markChanged()
+{
+    cachedSize = -1;
+    dropIndex();
+}
+
 // The leaves are disjoint, so at most one holds p (and whether any meets r
 // does not depend on the order of the walk): each node's box children are
 // tested before its node children are entered, and the walk moves straight
@@ -336,10 +384,11 @@ namespace {
 // only when its bounds match: the tests used here (holds a point, meets a
 // box) can only hold for a leaf when they hold for the bounds around it.
 template <int N, class Node, class Matches>
-const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches)
+const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches, std::uint32_t* visits)
 {
     WalkStack<const Node*> pending;
     for (;;) {
+        if (visits) ++*visits;
         const Node* next = nullptr;
         for (std::uint32_t i = 0; i < n->childCount; ++i) {
             const auto& child = n->children[i];
@@ -364,17 +413,17 @@ const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches)
 }
 
 template <int N>
-const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
+const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p, std::uint32_t* visits) const
 {
     const auto holds = [&p](const Range& b) { return b.contains(p); };
-    return firstMatchingLeaf<N>(this, holds);
+    return firstMatchingLeaf<N>(this, holds, visits);
 }
 
 template <int N>
-bool IndexSetNode<N>::intersectsLeaf(const Range& r) const
+bool IndexSetNode<N>::intersectsLeaf(const Range& r, std::uint32_t* visits) const
 {
     const auto meets = [&r](const Range& b) { return b.intersects(r); };
-    return firstMatchingLeaf<N>(this, meets) != nullptr;
+    return firstMatchingLeaf<N>(this, meets, visits) != nullptr;
 }
 
 namespace {
@@ -481,7 +530,7 @@ IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
     ChildRefs list;
     collectIntersecting(r, list);
     bounds.unite(r);
-    cachedSize = -1;
+    markChanged();
     return insertInto(list, r, work);
 }
 
@@ -650,7 +699,7 @@ void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs*
     } catch (...) {
         if (Access::isNode(children[kept])) {
             vacate(freed);
-            cachedSize = -1;
+            markChanged();
         } else if (freedBox) {
             // Two boxes that could not become a node: nothing was merged.
             Access::setBox(children[freed], source);

@@ -2,12 +2,14 @@
 #define ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_NODE_H
 
 #include "zel/foundation/indexset/index_set.h"
+#include "zel/foundation/indexset/internal/leaf_index.h"
 #include "zel/foundation/indexset/internal/range_list.h"
 #include "zel/foundation/indexset/internal/walk_stack.h"
 
 #include <boost/variant/get.hpp>
 #include <boost/variant/static_visitor.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -118,6 +120,31 @@ std::uint32_t childCost(const IndexSet<N, int>& child, const OpenEndedRange<N, i
 template <int N>
 std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b);
 
+// A signed 64-bit count read and written with relaxed atomic operations, so
+// that threads refreshing the same cache at once, which all write the same
+// value, do not race.
+class RelaxedCount
+{
+public:
+    RelaxedCount(std::int64_t v = 0) : v_(v) {}
+    RelaxedCount(const RelaxedCount& o) : v_(o.load()) {}
+    RelaxedCount& operator=(const RelaxedCount& o)
+    {
+        v_.store(o.load(), std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedCount& operator=(std::int64_t v)
+    {
+        v_.store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    operator std::int64_t() const { return load(); }
+    std::int64_t load() const { return v_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::int64_t> v_;
+};
+
 // A heap node of an index set tree. Slots 0 to childCount - 1 are the
 // children (boxes or nodes); the spare slots behind them keep whatever they
 // last held and are never read as part of the set.
@@ -140,7 +167,7 @@ public:
     bool blockStructured;
     Range cellRegion;
     // Points below the node, or negative when stale.
-    mutable std::int64_t cachedSize;
+    mutable RelaxedCount cachedSize;
 
     // The empty node: no children, bounds [0,0), a valid count of 0.
     IndexSetNode();
@@ -163,10 +190,26 @@ public:
     bool fills(const Range& r) const;
 
     // The leaf box below this node that holds p, or null. The caller has
-    // tested this node's bounds.
-    const Range* findLeaf(const Point& p) const;
+    // tested this node's bounds. visits, when given, counts the nodes the
+    // walk enters.
+    const Range* findLeaf(const Point& p, std::uint32_t* visits = nullptr) const;
     // Whether some leaf box below this node meets r.
-    bool intersectsLeaf(const Range& r) const;
+    bool intersectsLeaf(const Range& r, std::uint32_t* visits = nullptr) const;
+
+    // The query index over the leaves below this node. queryIndex is the
+    // index if one is built, else null. chargeWalk books the nodes a query
+    // walked without an index; once the walks since the last change have
+    // cost about as much as building the index (at least minIndexWork, and
+    // at least the number of leaves the previous index held), it is built and
+    // published, so that later queries use it. Threads may call both at once
+    // on an unchanging tree: each may build an index, the first to publish
+    // wins and the others discard theirs. A failed allocation leaves the
+    // queries walking. markChanged marks the count stale and drops the index:
+    // every change made through a node calls it.
+    const LeafIndex<N>* queryIndex() const { return index_.load(std::memory_order_acquire); }
+    void chargeWalk(std::uint32_t visits) const;
+    void markChanged();
+    static constexpr std::uint32_t minIndexWork = 256;
     // Appends every leaf box below this node, depth first in slot order.
     void collectLeaves(RangeList<N>& out) const;
     // Subtracts every leaf box below this node from list.
@@ -218,6 +261,13 @@ public:
     void compactChildren();
 
 private:
+    mutable std::atomic<LeafIndex<N>*> index_;
+    // Nodes walked by queries since the last change.
+    mutable std::atomic<std::uint32_t> queryWork_;
+    // Leaves of the last index built.
+    mutable std::atomic<std::uint32_t> indexHint_;
+
+    void dropIndex();
     void addToCells(const Range& r);
     void vacate(std::uint32_t i);
     bool isDeadSlot(std::uint32_t i) const;

@@ -124,7 +124,7 @@ void IndexSetNode<N>::addRecursive(const Range& r)
 {
     const Range box = r;
     bounds.unite(box);
-    cachedSize = -1;
+    markChanged();
     for (std::uint32_t i = 0; i < childCount; ++i) {
         IndexSetNode& cell = Access::node(children[i]);
         if (!box.intersects(cell.cellRegion)) continue;

@@ -137,7 +137,7 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
             RemoveFrame& f = stack.top();
             IndexSetNode& n = *f.node;
             if (!n.blockStructured) n.compactChildren();
-            n.cachedSize = -1;
+            n.markChanged();
             f.pieces = RangeList<N>();
             stack.pop();
         }
@@ -230,7 +230,7 @@ void IndexSetNode<N>::finishRemoval(RemoveFrame& f)
         addToChildren(piece);
         bounds.unite(piece);
     }
-    cachedSize = -1;
+    markChanged();
     f.pieces = RangeList<N>();
 }
 
