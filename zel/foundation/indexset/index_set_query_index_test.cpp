@@ -137,6 +137,16 @@ void queriesAnswerAlikeWithAndWithoutTheIndex()
     }
     EXPECT_EQ(probe.expected(other), probe.answers(other));
     EXPECT_EQ(probe.expected(inner), probe.answers(inner));
+
+    // Removing an indexed set leaves the tree of removing its unindexed copy.
+    ASSERT_NE(nullptr, indexOf(other));
+    const IndexSet<N, int> plainOther(other);
+    IndexSet<N, int> throughIndex(set), throughWalk(set);
+    throughIndex.remove(other);
+    throughWalk.remove(plainOther);
+    EXPECT_EQ(ZelTest::shape(throughWalk), ZelTest::shape(throughIndex));
+    EXPECT_EQ(throughWalk.bounds(), throughIndex.bounds());
+    EXPECT_EQ(ZelTest::shape(plainOther.intersection(set)), ZelTest::shape(other.intersection(set)));
 }
 
 TEST(IndexSetQueryIndex, QueriesAnswerAlikeWithAndWithoutTheIndex)

@@ -4,10 +4,13 @@
 
 #include <boost/move/utility_core.hpp>
 
+#include <vector>
+
 namespace Kova::Tirsel::Zel {
 
 using Internal::IndexSetAccess;
 using Internal::IndexSetNode;
+using Internal::LeafIndex;
 using Internal::AddToNodeVisitor;
 using Internal::WalkStack;
 namespace {
@@ -138,6 +141,18 @@ void IndexSet<N, int>::remove(const IndexSet& o)
     Node& root = Access::node(*this);
     struct Entry { const Node* node; std::uint32_t next; };
     try {
+        // The root's bounds only shrink while leaves are removed, so the
+        // leaves of o that meet them at the start, in walk order and tested
+        // again each at its turn, are the leaves the walk removes.
+        const LeafIndex<N>* index = other.queryIndex();
+        if (index && !root.bounds.isEmpty()) {
+            std::vector<typename LeafIndex<N>::Leaf> met;
+            if (root.bounds.intersects(other.bounds)) index->meeting(root.bounds, met);
+            for (const typename LeafIndex<N>::Leaf& leaf : met)
+                if (root.bounds.intersects(leaf.box)) root.removeRange(leaf.box);
+            collapseEmptyRoot(*this);
+            return;
+        }
         WalkStack<Entry> stack;
         if (root.bounds.intersects(other.bounds)) stack.push(Entry{&other, 0});
         while (!stack.empty()) {

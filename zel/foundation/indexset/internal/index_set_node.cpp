@@ -444,12 +444,17 @@ void IndexSetNode<N>::collectLeaves(RangeList<N>& out) const
     forEachChild(visitor, *this);
 }
 
-// Subtracting a leaf that meets no piece changes nothing, so a subtree whose
-// bounds meet no piece is passed over: the result is that of subtracting
-// every leaf in turn, without walking the whole subtree.
+// Subtracting a leaf that meets no piece changes nothing, so a leaf or a
+// subtree that meets no piece is passed over: the result is that of
+// subtracting every leaf in turn, without the work. The box around the
+// pieces at the start holds every piece to the end (subtraction only shrinks
+// them), so it rejects most children with one test.
 template <int N>
 void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
 {
+    if (list.empty()) return;
+    Range around = list[0];
+    for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
     struct Entry { const IndexSetNode* node; std::uint32_t next; };
     WalkStack<Entry> stack;
     stack.push(Entry{this, 0});
@@ -461,10 +466,11 @@ void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
         }
         const Set& child = top.node->children[top.next++];
         if (const Range* b = Access::box(child)) {
-            list.subtract(*b);
+            if (around.intersects(*b)) list.subtract(*b);
             continue;
         }
         const IndexSetNode& n = Access::node(child);
+        if (!around.intersects(n.bounds)) continue;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].intersects(n.bounds)) {
                 stack.push(Entry{&n, 0});
