@@ -58,7 +58,7 @@ struct Probe
 
     std::string expected(const IndexSet<N, int>& set) const
     {
-        const std::vector<Range> leaves = ZelTest::leavesOf(set);
+        const std::vector<Range> leaves = Testing::leavesOf(set);
         std::ostringstream os;
         for (std::size_t i = 0; i < points.size(); ++i) {
             Range holder;
@@ -115,7 +115,7 @@ void queriesAnswerAlikeWithAndWithoutTheIndex()
     // The first answers come from walks, which build the index on the way.
     EXPECT_EQ(probe.expected(set), probe.answers(set));
     ASSERT_NE(nullptr, indexOf(set));
-    EXPECT_EQ(ZelTest::leavesOf(set).size(), indexOf(set)->leafCount());
+    EXPECT_EQ(Testing::leavesOf(set).size(), indexOf(set)->leafCount());
     EXPECT_EQ(probe.expected(set), probe.answers(set));
 
     // Set against set: every combination of indexed and walked sides.
@@ -123,7 +123,7 @@ void queriesAnswerAlikeWithAndWithoutTheIndex()
     const IndexSet<N, int> same(set);
     ASSERT_EQ(nullptr, indexOf(same));
     IndexSet<N, int> inner = set.intersection(other);
-    const std::vector<OpenEndedRange<N, int>> innerLeaves = ZelTest::leavesOf(inner);
+    const std::vector<OpenEndedRange<N, int>> innerLeaves = Testing::leavesOf(inner);
     for (int round = 0; round < 2; ++round) {
         EXPECT_TRUE(set.isSubset(inner));
         EXPECT_TRUE(same.isSubset(set));
@@ -144,9 +144,9 @@ void queriesAnswerAlikeWithAndWithoutTheIndex()
     IndexSet<N, int> throughIndex(set), throughWalk(set);
     throughIndex.remove(other);
     throughWalk.remove(plainOther);
-    EXPECT_EQ(ZelTest::shape(throughWalk), ZelTest::shape(throughIndex));
+    EXPECT_EQ(Testing::shape(throughWalk), Testing::shape(throughIndex));
     EXPECT_EQ(throughWalk.bounds(), throughIndex.bounds());
-    EXPECT_EQ(ZelTest::shape(plainOther.intersection(set)), ZelTest::shape(other.intersection(set)));
+    EXPECT_EQ(Testing::shape(plainOther.intersection(set)), Testing::shape(other.intersection(set)));
 }
 
 TEST(IndexSetQueryIndex, QueriesAnswerAlikeWithAndWithoutTheIndex)
@@ -175,18 +175,18 @@ TEST(IndexSetQueryIndex, ChangesDropTheIndexAndCopiesBuildTheirOwn)
     EXPECT_EQ(nullptr, indexOf(assigned));
     ASSERT_NE(nullptr, indexOf(set));
 
-    const OpenEndedRange<2, int> far(ZelTest::vec<2>({100, 100}), ZelTest::vec<2>({101, 101}));
+    const OpenEndedRange<2, int> far(Testing::vec<2>({100, 100}), Testing::vec<2>({101, 101}));
     set.add(far);
     EXPECT_EQ(nullptr, indexOf(set));
-    EXPECT_TRUE(set.contains(ZelTest::vec<2>({100, 100})));
+    EXPECT_TRUE(set.contains(Testing::vec<2>({100, 100})));
     probe.answers(set);
     ASSERT_NE(nullptr, indexOf(set));
     set.remove(far);
     EXPECT_EQ(nullptr, indexOf(set));
-    EXPECT_FALSE(set.contains(ZelTest::vec<2>({100, 100})));
+    EXPECT_FALSE(set.contains(Testing::vec<2>({100, 100})));
     EXPECT_EQ(probe.expected(set), probe.answers(set));
     EXPECT_TRUE(set == untouched);
-    EXPECT_EQ(ZelTest::shape(untouched), ZelTest::shape(copy));
+    EXPECT_EQ(Testing::shape(untouched), Testing::shape(copy));
 }
 
 // Threads that query one unchanging set at once, from its first query on,
