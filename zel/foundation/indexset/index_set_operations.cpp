@@ -65,62 +65,57 @@ void coverLeaves(const LeafIndex<N>& index, const OpenEndedRange<N, int>& region
     }
 }
 
+// Hands the leaves below root to visit, depth first in slot order, entering
+// only the child nodes whose bounds meet region, until visit returns false.
+// Returns whether every leaf was visited.
+template <int N, class Visit>
+bool everyLeafIn(const IndexSetNode<N>& root, const OpenEndedRange<N, int>& region, Visit visit)
+{
+    typedef IndexSetAccess<N> Access;
+    typedef IndexSetNode<N> Node;
+    struct Entry { const Node* node; std::uint32_t next; };
+    WalkStack<Entry> stack;
+    stack.push(Entry{&root, 0});
+    while (!stack.empty()) {
+        Entry& top = stack.top();
+        if (top.next >= top.node->childCount) {
+            stack.pop();
+            continue;
+        }
+        const IndexSet<N, int>& child = top.node->children[top.next++];
+        if (const OpenEndedRange<N, int>* b = Access::box(child)) {
+            if (!visit(*b)) return false;
+        } else {
+            const Node& m = Access::node(child);
+            if (m.bounds.intersects(region)) stack.push(Entry{&m, 0});
+        }
+    }
+    return true;
+}
+
 // Whether every leaf below o lies in the leaves of index: each one on its
 // own, which gives the answer of subtracting the set's leaves from all of
 // them at once (whether points are left does not depend on the order).
 template <int N>
 bool coveredLeaves(const LeafIndex<N>& index, const IndexSetNode<N>& o)
 {
-    typedef IndexSetAccess<N> Access;
-    typedef IndexSetNode<N> Node;
     std::vector<typename LeafIndex<N>::Leaf> met;
-    struct Entry { const Node* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{&o, 0});
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const IndexSet<N, int>& child = top.node->children[top.next++];
-        if (const OpenEndedRange<N, int>* b = Access::box(child)) {
-            RangeList<N> piece(*b);
-            met.clear();
-            index.meeting(*b, met);
-            for (std::size_t i = 0; i < met.size() && !piece.empty(); ++i) piece.subtract(met[i].box);
-            if (!piece.empty()) return false;
-        } else {
-            stack.push(Entry{&Access::node(child), 0});
-        }
-    }
-    return true;
+    return everyLeafIn(o, o.bounds, [&](const OpenEndedRange<N, int>& b) {
+        RangeList<N> piece(b);
+        met.clear();
+        index.meeting(b, met);
+        for (std::size_t i = 0; i < met.size() && !piece.empty(); ++i) piece.subtract(met[i].box);
+        return piece.empty();
+    });
 }
 
 // Whether some leaf below x that lies in region meets a leaf of index.
 template <int N>
 bool anyLeafMeets(const IndexSetNode<N>& x, const OpenEndedRange<N, int>& region, const LeafIndex<N>& index)
 {
-    typedef IndexSetAccess<N> Access;
-    typedef IndexSetNode<N> Node;
-    struct Entry { const Node* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{&x, 0});
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const IndexSet<N, int>& child = top.node->children[top.next++];
-        if (const OpenEndedRange<N, int>* b = Access::box(child)) {
-            if (b->intersects(region) && index.meets(*b)) return true;
-        } else {
-            const Node& m = Access::node(child);
-            if (m.bounds.intersects(region)) stack.push(Entry{&m, 0});
-        }
-    }
-    return false;
+    return !everyLeafIn(x, region, [&](const OpenEndedRange<N, int>& b) {
+        return !(b.intersects(region) && index.meets(b));
+    });
 }
 
 // Whether some leaf below x meets some leaf below y. A pair of nodes is
