@@ -342,9 +342,13 @@ bool IndexSetNode<N>::fills(const Range& r) const
 template <int N>
 void IndexSetNode<N>::chargeWalk(std::uint32_t visits) const
 {
+    // Packing one leaf costs several times what visiting one node does, so
+    // after a change the index is built again only once the walks have
+    // visited rebuildFactor times as many nodes as it held leaves.
     const std::uint32_t before = queryWork_.fetch_add(visits, std::memory_order_relaxed);
-    const std::uint32_t hint = indexHint_.load(std::memory_order_relaxed);
-    const std::uint32_t due = hint > minIndexWork ? hint : minIndexWork;
+    const std::uint64_t hint = rebuildFactor * std::uint64_t(indexHint_.load(std::memory_order_relaxed));
+    const std::uint32_t due = hint > minIndexWork ? static_cast<std::uint32_t>(hint < 0x7FFFFFFFu ? hint : 0x7FFFFFFFu)
+                                                  : minIndexWork;
     // Only the query that crosses the mark builds, so concurrent queries do
     // not all build at once; the count wraps long after that.
     if (before >= due || before + visits < due) return;

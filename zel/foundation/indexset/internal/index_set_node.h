@@ -200,8 +200,8 @@ public:
     // index if one is built, else null. chargeWalk books the nodes a query
     // walked without an index; once the walks since the last change have
     // cost about as much as building the index (at least minIndexWork, and
-    // at least the number of leaves the previous index held), it is built and
-    // published, so that later queries use it. Threads may call both at once
+    // at least rebuildFactor times the number of leaves the previous index
+    // held), it is built and published, so that later queries use it. Threads may call both at once
     // on an unchanging tree: each may build an index, the first to publish
     // wins and the others discard theirs. A failed allocation leaves the
     // queries walking. markChanged marks the count stale and drops the index:
@@ -210,6 +210,7 @@ public:
     void chargeWalk(std::uint32_t visits) const;
     void markChanged();
     static constexpr std::uint32_t minIndexWork = 256;
+    static constexpr std::uint32_t rebuildFactor = 8;
     // Appends every leaf box below this node, depth first in slot order.
     void collectLeaves(RangeList<N>& out) const;
     // Subtracts every leaf box below this node from list.
