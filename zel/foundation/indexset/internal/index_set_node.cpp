@@ -47,6 +47,12 @@ std::int64_t addCounts(std::int64_t a, std::int64_t b)
 // IndexSetAccess
 
 template <int N>
+void IndexSetAccess<N>::throwBadGet()
+{
+    throw boost::bad_get();
+}
+
+template <int N>
 IndexSetNode<N>& IndexSetAccess<N>::makeNode(Set& s)
 {
     s.data_ = Node();

@@ -46,22 +46,27 @@ struct IndexSetAccess
     static bool isNode(const Set& s) { return s.data_.which() == 1; }
     static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
     static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
-    // Throws boost::bad_get when s holds a box.
-    static const Node& node(const Set& s) { return boost::get<Node>(s.data_); }
-    static Node& node(Set& s) { return boost::get<Node>(s.data_); }
+    // Throws boost::bad_get when s holds a box. The walks ask for the node
+    // of nearly every slot they pass, so the test stays inline and only the
+    // throw is out of line.
+    static const Node& node(const Set& s)
+    {
+        if (const Node* n = boost::get<Node>(&s.data_)) return *n;
+        throwBadGet();
+    }
+    static Node& node(Set& s)
+    {
+        if (Node* n = boost::get<Node>(&s.data_)) return *n;
+        throwBadGet();
+    }
+    [[noreturn]] static void throwBadGet();
 
     // The bounds of a slot: the box itself, or the node's bounds.
     static const Range& boundsOf(const Set& s)
     {
-        BoundsOf visitor;
-        return s.data_.apply_visitor(visitor);
+        if (const Range* b = box(s)) return *b;
+        return node(s).bounds;
     }
-
-    struct BoundsOf : boost::static_visitor<const Range&>
-    {
-        const Range& operator()(const Range& r) const { return r; }
-        const Range& operator()(const Node& n) const { return n.bounds; }
-    };
 
     // s becomes the box r; a tree it held is released.
     static void setBox(Set& s, const Range& r) { s.data_ = r; }
