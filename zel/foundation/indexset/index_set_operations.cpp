@@ -23,31 +23,12 @@ template <int N>
 void coverLeaves(const IndexSetNode<N>& root, const OpenEndedRange<N, int>& region, RangeList<N>& pieces,
                  std::uint32_t& visits)
 {
-    typedef IndexSetAccess<N> Access;
-    typedef IndexSetNode<N> Node;
     if (pieces.empty() || !root.bounds.intersects(region)) return;
-    struct Entry { const Node* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{&root, 0});
-    ++visits;
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const IndexSet<N, int>& child = top.node->children[top.next++];
-        if (const OpenEndedRange<N, int>* b = Access::box(child)) {
-            pieces.subtract(*b);
-            if (pieces.empty()) return;
-        } else {
-            const Node& m = Access::node(child);
-            if (m.bounds.intersects(region)) {
-                stack.push(Entry{&m, 0});
-                ++visits;
-            }
-        }
-    }
+    IndexSetNode<N>::everyLeafIn(root, region, [&](const OpenEndedRange<N, int>& b) {
+        ++visits;
+        pieces.subtract(b);
+        return !pieces.empty();
+    });
 }
 
 // The same through the query index: the leaves that meet region, in the
@@ -65,34 +46,6 @@ void coverLeaves(const LeafIndex<N>& index, const OpenEndedRange<N, int>& region
     }
 }
 
-// Hands the leaves below root to visit, depth first in slot order, entering
-// only the child nodes whose bounds meet region, until visit returns false.
-// Returns whether every leaf was visited.
-template <int N, class Visit>
-bool everyLeafIn(const IndexSetNode<N>& root, const OpenEndedRange<N, int>& region, Visit visit)
-{
-    typedef IndexSetAccess<N> Access;
-    typedef IndexSetNode<N> Node;
-    struct Entry { const Node* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{&root, 0});
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const IndexSet<N, int>& child = top.node->children[top.next++];
-        if (const OpenEndedRange<N, int>* b = Access::box(child)) {
-            if (!visit(*b)) return false;
-        } else {
-            const Node& m = Access::node(child);
-            if (m.bounds.intersects(region)) stack.push(Entry{&m, 0});
-        }
-    }
-    return true;
-}
-
 // Whether every leaf below o lies in the leaves of index: each one on its
 // own, which gives the answer of subtracting the set's leaves from all of
 // them at once (whether points are left does not depend on the order).
@@ -100,7 +53,7 @@ template <int N>
 bool coveredLeaves(const LeafIndex<N>& index, const IndexSetNode<N>& o)
 {
     std::vector<typename LeafIndex<N>::Leaf> met;
-    return everyLeafIn(o, o.bounds, [&](const OpenEndedRange<N, int>& b) {
+    return IndexSetNode<N>::everyLeafIn(o, o.bounds, [&](const OpenEndedRange<N, int>& b) {
         RangeList<N> piece(b);
         met.clear();
         index.meeting(b, met);
@@ -113,7 +66,7 @@ bool coveredLeaves(const LeafIndex<N>& index, const IndexSetNode<N>& o)
 template <int N>
 bool anyLeafMeets(const IndexSetNode<N>& x, const OpenEndedRange<N, int>& region, const LeafIndex<N>& index)
 {
-    return !everyLeafIn(x, region, [&](const OpenEndedRange<N, int>& b) {
+    return !IndexSetNode<N>::everyLeafIn(x, region, [&](const OpenEndedRange<N, int>& b) {
         return !(b.intersects(region) && index.meets(b));
     });
 }

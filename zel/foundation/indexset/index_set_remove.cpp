@@ -139,7 +139,6 @@ void IndexSet<N, int>::remove(const IndexSet& o)
     }
 
     Node& root = Access::node(*this);
-    struct Entry { const Node* node; std::uint32_t next; };
     try {
         // The root's bounds only shrink while leaves are removed, so the
         // leaves of o that meet them at the start, in walk order and tested
@@ -153,21 +152,12 @@ void IndexSet<N, int>::remove(const IndexSet& o)
             collapseEmptyRoot(*this);
             return;
         }
-        WalkStack<Entry> stack;
-        if (root.bounds.intersects(other.bounds)) stack.push(Entry{&other, 0});
-        while (!stack.empty()) {
-            Entry& top = stack.top();
-            if (top.next >= top.node->childCount) {
-                stack.pop();
-                continue;
-            }
-            const IndexSet& child = top.node->children[top.next++];
-            if (const Range* leaf = Access::box(child)) {
-                if (root.bounds.intersects(*leaf)) root.removeRange(*leaf);
-            } else {
-                const Node& m = Access::node(child);
-                if (root.bounds.intersects(m.bounds)) stack.push(Entry{&m, 0});
-            }
+        if (root.bounds.intersects(other.bounds)) {
+            // The walk prunes by the root's bounds as they stand at each child.
+            Node::everyLeafIn(other, root.bounds, [&root](const Range& leaf) {
+                if (root.bounds.intersects(leaf)) root.removeRange(leaf);
+                return true;
+            });
         }
     } catch (...) {
         collapseEmptyRoot(*this);

@@ -465,29 +465,16 @@ void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
     if (list.empty()) return;
     Range around = list[0];
     for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
-    struct Entry { const IndexSetNode* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{this, 0});
-    while (!stack.empty() && !list.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const Set& child = top.node->children[top.next++];
-        if (const Range* b = Access::box(child)) {
-            if (around.intersects(*b)) list.subtract(*b);
-            continue;
-        }
-        const IndexSetNode& n = Access::node(child);
-        if (!around.intersects(n.bounds)) continue;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].intersects(n.bounds)) {
-                stack.push(Entry{&n, 0});
-                break;
-            }
-        }
-    }
+    const auto meetsAPiece = [&](const IndexSetNode& n) {
+        if (!around.intersects(n.bounds)) return false;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].intersects(n.bounds)) return true;
+        return false;
+    };
+    walkLeaves(*this, meetsAPiece, [&](const Range& b) {
+        if (around.intersects(b)) list.subtract(b);
+        return !list.empty();
+    });
 }
 
 // ---------------------------------------------------------------------------

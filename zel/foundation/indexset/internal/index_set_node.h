@@ -241,6 +241,17 @@ public:
     // Applies visitor to every leaf box below node, depth first in slot order.
     template <typename Visitor>
     static void forEachChild(Visitor& visitor, const IndexSetNode& node);
+    // Hands the leaf boxes below node to visit, depth first in slot order,
+    // entering only the child nodes whose bounds meet region (read afresh at
+    // each child, so visit may shrink it), until visit returns false.
+    // Returns whether every leaf was handed over.
+    template <typename Visit>
+    static bool everyLeafIn(const IndexSetNode& node, const Range& region, Visit visit);
+    // The walk of both: the leaf boxes below node go to visit, depth first in
+    // slot order, until it returns false; a child node is entered when enter
+    // says so. Returns whether every leaf was handed over.
+    template <typename Enter, typename Visit>
+    static bool walkLeaves(const IndexSetNode& node, Enter enter, Visit visit);
 
     // Block partition. buildBlocks makes this empty node the cell of region
     // and builds the cells below it, halving the longer axes at block
@@ -310,8 +321,8 @@ struct AddToNodeVisitor
 };
 
 template <int N>
-template <typename Visitor>
-void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
+template <typename Enter, typename Visit>
+bool IndexSetNode<N>::walkLeaves(const IndexSetNode& node, Enter enter, Visit visit)
 {
     struct Entry { const IndexSetNode* node; std::uint32_t next; };
     WalkStack<Entry> stack;
@@ -323,11 +334,34 @@ void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
             continue;
         }
         const Set& child = top.node->children[top.next++];
-        if (const Range* b = Access::box(child))
-            visitor(*b);
-        else
-            stack.push(Entry{&Access::node(child), 0});
+        if (const Range* b = Access::box(child)) {
+            if (!visit(*b)) return false;
+        } else {
+            const IndexSetNode& m = Access::node(child);
+            if (enter(m)) stack.push(Entry{&m, 0});
+        }
     }
+    return true;
+}
+
+template <int N>
+template <typename Visitor>
+void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
+{
+    walkLeaves(
+        node, [](const IndexSetNode&) { return true; },
+        [&visitor](const Range& b) {
+            visitor(b);
+            return true;
+        });
+}
+
+template <int N>
+template <typename Visit>
+bool IndexSetNode<N>::everyLeafIn(const IndexSetNode& node, const Range& region, Visit visit)
+{
+    return walkLeaves(
+        node, [&region](const IndexSetNode& m) { return m.bounds.intersects(region); }, visit);
 }
 
 }
