@@ -217,6 +217,10 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
             throw std::out_of_range(OutsideAccessorText);
 
         dropHeld();
+        // A stale handle is let go first: its flag would outlive the refill
+        // and make the fill below count as stale as well.
+        if (handle_.isInvalidated())
+            releaseHandle();
         const unsigned resets = resets_.load(std::memory_order_acquire);
         FixedVector<4, int> index;
         index[0] = x[0];
@@ -226,17 +230,25 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
         accessor_->getBuffer(index, access, handle_);
         void* buffer = handle_.buffer();
         adopt(buffer, handle_.access());
-        if (!heldBoxContains(x))
-            throw std::runtime_error(BrokenContractText);
-        void* result = selectRow(x);
-        // Published last, then fenced: a call-back marks the handle stale,
-        // fences and then drops the held box. Either its drop comes after
-        // this store and wins, or the test below sees the stale handle.
-        rowSpan_.store(static_cast<unsigned>(rowEnd_ - rowI0_), std::memory_order_release);
+        const bool holds = heldBoxContains(x);
+        void* result = nullptr;
+        if (holds) {
+            result = selectRow(x);
+            // Published last, then fenced: a call-back marks the handle
+            // stale, fences and then drops the held box. Either its drop
+            // comes after this store and wins, or the test below sees the
+            // stale handle.
+            rowSpan_.store(static_cast<unsigned>(rowEnd_ - rowI0_), std::memory_order_release);
+        }
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!handle_.isInvalidated() && handle_.buffer() == buffer
-            && resets_.load(std::memory_order_acquire) == resets)
+            && resets_.load(std::memory_order_acquire) == resets) {
+            if (!holds)
+                throw std::runtime_error(BrokenContractText);
             return result;
+        }
+        // Invalidated or reset while it was taken over: the box read may be
+        // torn as well. Ask again.
         dropHeld();
         releaseHandle();
     }
@@ -244,7 +256,20 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
 
 void ControllerAdapter::adopt(void* buffer, ZelEnums::Access access)
 {
-    held_ = handle_.info();
+    // Read through the handle's atomic readers: a call-back on another
+    // thread may reset the handle meanwhile (the caller then asks again).
+    // Its strides and offset come from offsets of neighbouring indices,
+    // which the handle forms in wrapping 32-bit arithmetic, exactly.
+    const OpenEndedRange<4, int> box = handle_.range4();
+    held_.begin = box.begin;
+    held_.end = box.end;
+    held_.bufferOffset = handle_.offset(box.begin);
+    for (int d = 0; d < 4; ++d) {
+        FixedVector<4, int> next = box.begin;
+        next[d] = static_cast<int>(static_cast<unsigned>(next[d]) + 1u);
+        held_.strides[d] =
+            static_cast<int>(static_cast<unsigned>(handle_.offset(next)) - static_cast<unsigned>(held_.bufferOffset));
+    }
     heldBuffer_ = static_cast<char*>(buffer);
     heldAccess_ = access;
     rowI0_ = std::max(held_.begin[0], 0);
