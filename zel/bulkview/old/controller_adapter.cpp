@@ -26,8 +26,7 @@ long long brickProduct(const long long (&n)[3])
 {
     long long product = 1;
     for (long long count : n) {
-        if (__builtin_mul_overflow(product, count, &product))
-            return 1LL << 62;
+        if (__builtin_mul_overflow(product, count, &product)) return 1LL << 62;
     }
     return product;
 }
@@ -65,11 +64,9 @@ ControllerAdapter::ControllerAdapter(std::unique_ptr<IBufferAccessor> accessor, 
       rowStep_(0),
       resets_(0)
 {
-    if (accessor_ == nullptr)
-        throw std::invalid_argument("[ControllerAdapter] Accessor is null.");
+    if (accessor_ == nullptr) throw std::invalid_argument("[ControllerAdapter] Accessor is null.");
     accessorSize_ = accessor_->getSize();
-    for (int d = 0; d < 3; ++d)
-        dataSize_[d] = accessorSize_[d];
+    for (int d = 0; d < 3; ++d) dataSize_[d] = accessorSize_[d];
     accessor_->setClient(this);
 }
 
@@ -82,8 +79,7 @@ ControllerAdapter::~ControllerAdapter()
 
 void* ControllerAdapter::buffer(int, MemoryModel model, void*, int b, ZelEnums::Access access)
 {
-    if (model != MEMORY_MODEL_DEFAULT)
-        return nullptr;
+    if (model != MEMORY_MODEL_DEFAULT) return nullptr;
     // The held row: no accessor call, no division.
     const unsigned along = static_cast<unsigned>(b) - static_cast<unsigned>(rowFirst_);
     if (__builtin_expect(along < rowSpan_.load(std::memory_order_relaxed) && access == heldAccess_, 1))
@@ -103,8 +99,7 @@ int ControllerAdapter::size(int axis)
 
 int ControllerAdapter::brick(int, int i, int j, int k)
 {
-    if (!counted_)
-        throw Exceptions::TextException("[ControllerAdapter::brick] The controller is not open.");
+    if (!counted_) throw Exceptions::TextException("[ControllerAdapter::brick] The controller is not open.");
     checkInData("[ControllerAdapter::brick]", i, j, k);
     return static_cast<int>(brickID(i, j, k));
 }
@@ -113,24 +108,21 @@ int ControllerAdapter::offset(int, int i, int j, int k)
 {
     checkInData("[ControllerAdapter::offset]", i, j, k);
     const long long inBrick =
-        ((static_cast<long long>(i % brickSize_[0]) * brickSize_[1] + j % brickSize_[1]) * brickSize_[2]
-         + k % brickSize_[2])
-        * vtSize_;
+        ((static_cast<long long>(i % brickSize_[0]) * brickSize_[1] + j % brickSize_[1]) * brickSize_[2] +
+         k % brickSize_[2]) *
+        vtSize_;
     return static_cast<int>(inBrick);
 }
 
 int ControllerAdapter::open()
 {
-    if (opened_ || accessor_ == nullptr)
-        throw Exceptions::TextException(SingleViewText);
+    if (opened_ || accessor_ == nullptr) throw Exceptions::TextException(SingleViewText);
     brickSize_ = FixedVector<3, int>(1);
     opened_ = true;
     long long n[3];
-    for (int d = 0; d < 3; ++d)
-        n[d] = (static_cast<long long>(dataSize_[d]) + brickSize_[d] - 1) / brickSize_[d];
+    for (int d = 0; d < 3; ++d) n[d] = (static_cast<long long>(dataSize_[d]) + brickSize_[d] - 1) / brickSize_[d];
     const long long count = brickProduct(n);
-    if (count >= 2147483648LL)
-        throw Exceptions::TextException(SmallDatasetsText);
+    if (count >= 2147483648LL) throw Exceptions::TextException(SmallDatasetsText);
     bricksPerRow_ = static_cast<int>(n[0]);
     // Wraps (like the 32-bit product it is) only when another axis is empty,
     // and then no brick exists that would use it.
@@ -157,16 +149,16 @@ IController::FeatureMask ControllerAdapter::features()
 
 void ControllerAdapter::setHint(int, int, int, int, int) {}
 
-void ControllerAdapter::bufferAndLinearInfo(int, MemoryModel, void*, int, int, int, ZelEnums::Access,
-                                            void*& buffer, int&, int&, int&, int&, int&, int&, int&, int&, int&)
+void ControllerAdapter::bufferAndLinearInfo(int, MemoryModel, void*, int, int, int, ZelEnums::Access, void*& buffer,
+                                            int&, int&, int&, int&, int&, int&, int&, int&, int&)
 {
     buffer = nullptr;
 }
 
 long long ControllerAdapter::brickID(int i, int j, int k) const
 {
-    return i / brickSize_[0] + static_cast<long long>(j / brickSize_[1]) * bricksPerRow_
-           + static_cast<long long>(k / brickSize_[2]) * bricksPerSlice_;
+    return i / brickSize_[0] + static_cast<long long>(j / brickSize_[1]) * bricksPerRow_ +
+           static_cast<long long>(k / brickSize_[2]) * bricksPerSlice_;
 }
 
 FixedVector<3, int> ControllerAdapter::brickPos(int b) const
@@ -189,10 +181,8 @@ void ControllerAdapter::checkInData(const char* where, int i, int j, int k) cons
 
 void* ControllerAdapter::serve(int b, ZelEnums::Access access)
 {
-    if (!counted_ || accessor_ == nullptr)
-        throw Exceptions::TextException(NotOpenText);
-    if (b < 0 || b >= brickCount_)
-        throw std::out_of_range(BrickRangeText);
+    if (!counted_ || accessor_ == nullptr) throw Exceptions::TextException(NotOpenText);
+    if (b < 0 || b >= brickCount_) throw std::out_of_range(BrickRangeText);
     const FixedVector<3, int> x = brickPos(b);
     if (rowSpan_.load(std::memory_order_acquire) != 0 && heldAccess_ == access && heldBoxContains(x))
         return selectRow(x);
@@ -211,16 +201,13 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
             }
         }
         bool inside = accessorSize_[3] > 0;
-        for (int d = 0; d < 3; ++d)
-            inside = inside && x[d] < accessorSize_[d];
-        if (!inside)
-            throw std::out_of_range(OutsideAccessorText);
+        for (int d = 0; d < 3; ++d) inside = inside && x[d] < accessorSize_[d];
+        if (!inside) throw std::out_of_range(OutsideAccessorText);
 
         dropHeld();
         // A stale handle is let go first: its flag would outlive the refill
         // and make the fill below count as stale as well.
-        if (handle_.isInvalidated())
-            releaseHandle();
+        if (handle_.isInvalidated()) releaseHandle();
         const unsigned resets = resets_.load(std::memory_order_acquire);
         FixedVector<4, int> index;
         index[0] = x[0];
@@ -241,10 +228,9 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
             rowSpan_.store(static_cast<unsigned>(rowEnd_ - rowI0_), std::memory_order_release);
         }
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!handle_.isInvalidated() && handle_.buffer() == buffer
-            && resets_.load(std::memory_order_acquire) == resets) {
-            if (!holds)
-                throw std::runtime_error(BrokenContractText);
+        if (!handle_.isInvalidated() && handle_.buffer() == buffer &&
+            resets_.load(std::memory_order_acquire) == resets) {
+            if (!holds) throw std::runtime_error(BrokenContractText);
             return result;
         }
         // Invalidated or reset while it was taken over: the box read may be
@@ -280,8 +266,7 @@ void ControllerAdapter::adopt(void* buffer, ZelEnums::Access access)
 bool ControllerAdapter::heldBoxContains(const FixedVector<3, int>& x) const
 {
     bool in = held_.begin[3] <= 0 && 0 < held_.end[3];
-    for (int d = 0; d < 3; ++d)
-        in = in && held_.begin[d] <= x[d] && x[d] < held_.end[d];
+    for (int d = 0; d < 3; ++d) in = in && held_.begin[d] <= x[d] && x[d] < held_.end[d];
     return in;
 }
 
@@ -339,8 +324,7 @@ void ControllerAdapter::accessorUpdated()
 
 void ControllerAdapter::bufferInvalidated(const BufferHandle::Owner* owner)
 {
-    if (!handle_.isOwnedBy(owner))
-        return;
+    if (!handle_.isOwnedBy(owner)) return;
     handle_.invalidate(false);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     dropHeld();
@@ -348,8 +332,7 @@ void ControllerAdapter::bufferInvalidated(const BufferHandle::Owner* owner)
 
 bool ControllerAdapter::prepareBufferRelease(const void* buffer, int& value)
 {
-    if (handle_.buffer() != buffer)
-        return false;
+    if (handle_.buffer() != buffer) return false;
     value = std::max(value, 10000);
     handle_.invalidate(false);
     std::atomic_thread_fence(std::memory_order_seq_cst);

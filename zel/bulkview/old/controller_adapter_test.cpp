@@ -27,9 +27,9 @@ using Testing::allocatedArray;
 using Testing::CallLog;
 using Testing::RecordingAccessor;
 using Testing::samples;
-using Testing::v4;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
+using Testing::v4;
 
 const char* const NotOpen = "[ControllerAdapter::buffer] The controller is not open.";
 const char* const SingleView =
@@ -43,8 +43,7 @@ SharedArray<4> floatArray(int n0, int n1, int n2, float base = 0.0f)
     float* p = samples<float>(a);
     for (int k = 0; k < n2; ++k)
         for (int j = 0; j < n1; ++j)
-            for (int i = 0; i < n0; ++i)
-                p[(k * n1 + j) * n0 + i] = 100.0f * k + 10.0f * j + i + base;
+            for (int i = 0; i < n0; ++i) p[(k * n1 + j) * n0 + i] = 100.0f * k + 10.0f * j + i + base;
     return a;
 }
 
@@ -59,7 +58,9 @@ class OwnedMemoryAccessor : public IBufferAccessor
 {
 public:
     explicit OwnedMemoryAccessor(const SharedArray<4>& array, std::shared_ptr<CallLog> log)
-        : target_(array), owner_(new Testing::LoggingOwner(log)), log_(std::move(log))
+        : target_(array),
+          owner_(new Testing::LoggingOwner(log)),
+          log_(std::move(log))
     {
     }
 
@@ -107,7 +108,9 @@ class FixedBufferAccessor : public IBufferAccessor
 {
 public:
     FixedBufferAccessor(FixedVector<4, int> size, void* buffer, const BufferHandle::ArrayInfo& info)
-        : size_(size), buffer_(buffer), info_(info)
+        : size_(size),
+          buffer_(buffer),
+          info_(info)
     {
     }
 
@@ -145,12 +148,14 @@ protected:
     ControllerAdapterTest()
         : log_(std::make_shared<CallLog>()),
           array_(floatArray(4, 3, 2)),
-          adapter_(std::make_unique<RecordingAccessor>(std::make_unique<Accessors::MemoryAccessor>(array_), log_),
-                   4)
+          adapter_(std::make_unique<RecordingAccessor>(std::make_unique<Accessors::MemoryAccessor>(array_), log_), 4)
     {
     }
 
-    void* read(int b) { return adapter_.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ); }
+    void* read(int b)
+    {
+        return adapter_.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ);
+    }
     void* write(int b)
     {
         return adapter_.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ_WRITE);
@@ -206,7 +211,8 @@ TEST_F(ControllerAdapterTest, ModelOtherThanZeroGivesNullWithoutAskingTheAccesso
 {
     adapter_.open();
     EXPECT_EQ(adapter_.buffer(0, static_cast<IController::MemoryModel>(1), nullptr, 0, ZelEnums::ACCESS_READ), nullptr);
-    EXPECT_EQ(adapter_.buffer(0, static_cast<IController::MemoryModel>(-7), nullptr, 0, ZelEnums::ACCESS_READ), nullptr);
+    EXPECT_EQ(adapter_.buffer(0, static_cast<IController::MemoryModel>(-7), nullptr, 0, ZelEnums::ACCESS_READ),
+              nullptr);
     EXPECT_EQ(log_->count("getBuffer"), 0);
 }
 
@@ -264,8 +270,8 @@ TEST(ControllerAdapter, SmallDatasetsOnly)
                           {v4(INT_MAX, 1, 1, 1), true},
                           {v4(65536, 65536, 0, 1), true}};
     for (const Case& c : cases) {
-        ControllerAdapter adapter(std::make_unique<ZelTest::ProbeAccessor>(std::make_shared<ZelTest::ProbeLog>(), c.size),
-                                  1);
+        ControllerAdapter adapter(
+            std::make_unique<ZelTest::ProbeAccessor>(std::make_shared<ZelTest::ProbeLog>(), c.size), 1);
         if (c.fits) {
             EXPECT_EQ(adapter.open(), 0);
             continue;
@@ -318,10 +324,9 @@ TEST(ControllerAdapter, OffsetsFollowTheLayoutIn64Bits)
     // Axis 0 reversed, axis 1 ahead of it, over a box that begins at 1 on
     // axis 1: sample (i, j) lies at 3 - i + 4 * (j - 1).
     static char cells[64];
-    ControllerAdapter reversed(
-        std::make_unique<FixedBufferAccessor>(v4(4, 3, 1, 1), cells,
-                                              layout(v4(0, 1, 0, 0), v4(4, 3, 1, 1), v4(-1, 4, 0, 0), 3)),
-        2);
+    ControllerAdapter reversed(std::make_unique<FixedBufferAccessor>(
+                                   v4(4, 3, 1, 1), cells, layout(v4(0, 1, 0, 0), v4(4, 3, 1, 1), v4(-1, 4, 0, 0), 3)),
+                               2);
     reversed.open();
     EXPECT_EQ(reversed.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 4, ZelEnums::ACCESS_READ), cells + 2 * 3);
     EXPECT_EQ(reversed.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 11, ZelEnums::ACCESS_READ),
@@ -337,10 +342,9 @@ TEST(ControllerAdapter, BufferThatMissesTheSampleIsAnError)
                               4);
     adapter.open();
     EXPECT_EQ(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 1, ZelEnums::ACCESS_READ), cells + 1);
-    EXPECT_THAT(
-        [&] { adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 2, ZelEnums::ACCESS_READ); },
-        ThrowsMessage<std::runtime_error>(
-            StrEq("[ControllerAdapter::buffer] The accessor handed out a buffer that does not hold the sample.")));
+    EXPECT_THAT([&] { adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 2, ZelEnums::ACCESS_READ); },
+                ThrowsMessage<std::runtime_error>(StrEq(
+                    "[ControllerAdapter::buffer] The accessor handed out a buffer that does not hold the sample.")));
 }
 
 // The adapter as its accessor's client: what it is told about its held
@@ -356,7 +360,10 @@ protected:
         adapter_->open();
     }
 
-    void* read(int b) { return adapter_->buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ); }
+    void* read(int b)
+    {
+        return adapter_->buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ);
+    }
 
     std::shared_ptr<CallLog> log_;
     SharedArray<4> array_;
@@ -439,9 +446,8 @@ TEST(ControllerAdapter, FollowsAProxySwap)
     // A smaller target: samples beyond it are refused, not read.
     controller->setTarget(std::make_unique<Accessors::MemoryAccessor>(floatArray(2, 3, 1, 2000.0f)));
     EXPECT_EQ(valueAt(read(5)), 2011.0f);
-    EXPECT_THAT([&] { read(6); },
-                ThrowsMessage<std::out_of_range>(
-                    StrEq("[ControllerAdapter::buffer] The sample lies outside the accessor's data.")));
+    EXPECT_THAT([&] { read(6); }, ThrowsMessage<std::out_of_range>(StrEq(
+                                      "[ControllerAdapter::buffer] The sample lies outside the accessor's data.")));
     EXPECT_THROW(read(13), std::out_of_range);
 }
 
@@ -456,17 +462,16 @@ TEST(ControllerAdapterConcurrency, InvalidationsFromAnotherThreadAreSeen)
 
     std::atomic<bool> done{false};
     std::thread invalidator([&] {
-        for (int n = 0; n < 20000 && !done.load(); ++n)
-            accessor->raiseBufferInvalidated(accessor->owner());
+        for (int n = 0; n < 20000 && !done.load(); ++n) accessor->raiseBufferInvalidated(accessor->owner());
     });
     int wrong = 0;
     for (int n = 0; n < 200000; ++n) {
         const int b = n % 128;
         const float expected = 100.0f * (b / 64) + 10.0f * (b / 16 % 4) + b % 16;
-        wrong += valueAt(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ))
-                         != expected
-                     ? 1
-                     : 0;
+        wrong +=
+            valueAt(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ)) != expected
+                ? 1
+                : 0;
     }
     done.store(true);
     invalidator.join();

@@ -20,8 +20,7 @@ const char* const UnknownExceptionText = "[Zel_BulkView_Controller] Unknown exce
 // memory the host is told nothing beyond the 0 result.
 void report(char** error, const char* text)
 {
-    if (error != nullptr)
-        *error = ::strdup(text);
+    if (error != nullptr) *error = ::strdup(text);
 }
 
 ZelEnums::Access accessOf(int writeFlag)
@@ -35,8 +34,7 @@ ZelEnums::Access accessOf(int writeFlag)
 template <class R, class F>
 R call(IController* controller, char** error, F&& f)
 {
-    if (error != nullptr)
-        *error = nullptr;
+    if (error != nullptr) *error = nullptr;
     if (controller == nullptr) {
         report(error, NullControllerText);
         return R();
@@ -111,8 +109,7 @@ void Zel_BulkView_Controller_SetHint(Zel_BulkView_Controller* controller, char**
 
 void Zel_BulkView_Controller_BufferAndLinearInfo(Zel_BulkView_Controller* controller, char** error, int a, int model,
                                                  void* p, int b, int c, int d, int writeFlag, void** buffer, int* r0,
-                                                 int* r1, int* r2, int* r3, int* r4, int* r5, int* r6, int* r7,
-                                                 int* r8)
+                                                 int* r1, int* r2, int* r3, int* r4, int* r5, int* r6, int* r7, int* r8)
 {
     call<void>(controller, error, [&](IController& ctl) {
         // Outputs the host passes as null go to scratch places.
@@ -120,8 +117,7 @@ void Zel_BulkView_Controller_BufferAndLinearInfo(Zel_BulkView_Controller* contro
         int scratch[9] = {};
         int* outputs[9] = {r0, r1, r2, r3, r4, r5, r6, r7, r8};
         for (int n = 0; n < 9; ++n) {
-            if (outputs[n] == nullptr)
-                outputs[n] = &scratch[n];
+            if (outputs[n] == nullptr) outputs[n] = &scratch[n];
         }
         ctl.bufferAndLinearInfo(a, static_cast<IController::MemoryModel>(model), p, b, c, d, accessOf(writeFlag),
                                 buffer != nullptr ? *buffer : bufferScratch, *outputs[0], *outputs[1], *outputs[2],
