@@ -13,14 +13,13 @@
 #include "zel/bulkview/old/plain_functions.h"
 #include "zel/bulkview/typed_3d_view.h"
 
-#include "tests/support/arrays.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -57,10 +56,22 @@ Walk makeWalk(Order order)
     return w;
 }
 
+// A dense float array, axis 0 contiguous, with small values.
 Zel::SharedArray<4> floatArray()
 {
-    Zel::SharedArray<4> a = Zel::Testing::allocatedArray<float>(Zel::Testing::v4(N0, N1, N2, 1));
-    for (int n = 0; n < Count; ++n) Zel::Testing::samples<float>(a)[n] = static_cast<float>(n % 13);
+    Zel::FixedVector<4, int> size, strides;
+    const int sizes[4] = {N0, N1, N2, 1};
+    int stride = 1;
+    for (int d = 0; d < 4; ++d) {
+        size[d] = sizes[d];
+        strides[d] = stride;
+        stride *= sizes[d];
+    }
+    Zel::SharedArray<4> a(
+        Zel::ArrayConstRef<4>(Zel::FixedVector<4, int>(0), size, strides, nullptr, 0, typeid(float), 32),
+        Zel::SharedBuffer(new Zel::SharedBuffer::BasicArrayOwner(Count * 4u)));
+    a.allocate(true);
+    for (int n = 0; n < Count; ++n) static_cast<float*>(a.buffer())[n] = static_cast<float>(n % 13);
     return a;
 }
 

@@ -3,7 +3,8 @@
 #include "zel/bulkview/accessors/memory_accessor.h"
 #include "zel/bulkview/old/controller_adapter.h"
 
-#include "tests/support/arrays.h"
+#include "support/arrays.h"
+#include "support/geometry_builders.h"
 
 #include <memory>
 

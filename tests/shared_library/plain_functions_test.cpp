@@ -6,8 +6,9 @@
 #include "zel/bulkview/old/controller_adapter.h"
 #include "zel/bulkview/old/plain_functions.h"
 
-#include "tests/support/arrays.h"
-#include "tests/support/recording_accessor.h"
+#include "support/arrays.h"
+#include "support/geometry_builders.h"
+#include "support/recording_accessor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,10 @@
 #include "zel/bulkview/filters/proxy_filter.h"
 #include "zel/bulkview/filters/proxy_target_controller.h"
 
-#include "tests/support/arrays.h"
-#include "tests/support/probe_accessor.h"
-#include "tests/support/recording_accessor.h"
+#include "support/arrays.h"
+#include "support/geometry_builders.h"
+#include "support/probe_accessor.h"
+#include "support/recording_accessor.h"
 
 #include <boost/make_shared.hpp>
 
@@ -271,7 +272,7 @@ TEST(ControllerAdapter, SmallDatasetsOnly)
                           {v4(65536, 65536, 0, 1), true}};
     for (const Case& c : cases) {
         ControllerAdapter adapter(
-            std::make_unique<ZelTest::ProbeAccessor>(std::make_shared<ZelTest::ProbeLog>(), c.size), 1);
+            std::make_unique<Testing::ProbeAccessor>(std::make_shared<Testing::ProbeLog>(), c.size), 1);
         if (c.fits) {
             EXPECT_EQ(adapter.open(), 0);
             continue;
@@ -287,7 +288,7 @@ TEST(ControllerAdapter, SmallDatasetsOnly)
 TEST(ControllerAdapter, EmptyDataHasNoBricks)
 {
     ControllerAdapter adapter(
-        std::make_unique<ZelTest::ProbeAccessor>(std::make_shared<ZelTest::ProbeLog>(), v4(65536, 65536, 0, 1)), 1);
+        std::make_unique<Testing::ProbeAccessor>(std::make_shared<Testing::ProbeLog>(), v4(65536, 65536, 0, 1)), 1);
     adapter.open();
     EXPECT_THROW(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 0, ZelEnums::ACCESS_READ),
                  std::out_of_range);
@@ -296,8 +297,8 @@ TEST(ControllerAdapter, EmptyDataHasNoBricks)
 
 TEST(ControllerAdapter, NullBufferGivesNull)
 {
-    auto log = std::make_shared<ZelTest::ProbeLog>();
-    ControllerAdapter adapter(std::make_unique<ZelTest::ProbeAccessor>(log, v4(5, 2, 1, 1)), 8);
+    auto log = std::make_shared<Testing::ProbeLog>();
+    ControllerAdapter adapter(std::make_unique<Testing::ProbeAccessor>(log, v4(5, 2, 1, 1)), 8);
     adapter.open();
     for (int b = 0; b < 10; ++b)
         EXPECT_EQ(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ), nullptr);
