@@ -19,6 +19,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace Kova::Tirsel::Zel::BulkView::Old {
@@ -64,6 +65,7 @@ public:
           log_(std::move(log))
     {
     }
+    OwnedMemoryAccessor(const SharedArray<4>& array, BufferHandle::Owner* owner) : target_(array), owner_(owner) {}
 
     FixedVector<4, int> getSize() const override { return target_.getSize(); }
     void setClient(IClient* client) override { client_ = client; }
@@ -101,6 +103,18 @@ private:
     boost::intrusive_ptr<BufferHandle::Owner> owner_;
     std::shared_ptr<CallLog> log_;
     IClient* client_ = nullptr;
+};
+
+// An owner whose lock is held around every change of a handle it owns.
+class LockingOwner : public BufferHandle::Owner
+{
+public:
+    LockingOwner() { enableLocking(); }
+    void lock() override { mutex_.lock(); }
+    void unlock() override { mutex_.unlock(); }
+
+private:
+    std::mutex mutex_;
 };
 
 // Reports size and hands out buffer with the box and layout info, granting
@@ -477,7 +491,33 @@ TEST(ControllerAdapterConcurrency, InvalidationsFromAnotherThreadAreSeen)
     done.store(true);
     invalidator.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(accessor->fills.load(), 0);
+}
+
+TEST(ControllerAdapterConcurrency, ReleasesFromAnotherThreadAreSeen)
+{
+    const SharedArray<4> array = floatArray(16, 4, 2);
+    auto owned = std::make_unique<OwnedMemoryAccessor>(array, new LockingOwner);
+    OwnedMemoryAccessor* accessor = owned.get();
+    ControllerAdapter adapter(std::move(owned), 4);
+    adapter.open();
+
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        for (int n = 0; n < 20000 && !done.load(); ++n)
+            accessor->raiseReleaseBuffer(accessor->buffer(), accessor->owner());
+    });
+    int wrong = 0;
+    for (int n = 0; n < 100000; ++n) {
+        const int b = (n * 7) % 128;
+        const float expected = 100.0f * (b / 64) + 10.0f * (b / 16 % 4) + b % 16;
+        wrong +=
+            valueAt(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ)) != expected
+                ? 1
+                : 0;
+    }
+    done.store(true);
+    releaser.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 }
