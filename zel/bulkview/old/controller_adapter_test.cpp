@@ -49,7 +49,7 @@ SharedArray<4> floatArray(int n0, int n1, int n2, float base = 0.0f)
     return a;
 }
 
-float valueAt(void* p)
+float valueAt(const void* p)
 {
     return *static_cast<const float*>(p);
 }
@@ -144,17 +144,6 @@ private:
     void* buffer_;
     BufferHandle::ArrayInfo info_;
 };
-
-BufferHandle::ArrayInfo layout(FixedVector<4, int> begin, FixedVector<4, int> end, FixedVector<4, int> strides,
-                               int bufferOffset)
-{
-    BufferHandle::ArrayInfo info;
-    info.begin = begin;
-    info.end = end;
-    info.strides = strides;
-    info.bufferOffset = bufferOffset;
-    return info;
-}
 
 // An adapter over a recorded in-memory 4 x 3 x 2 float array.
 class ControllerAdapterTest : public ::testing::Test
@@ -328,9 +317,10 @@ TEST(ControllerAdapter, OffsetsFollowTheLayoutIn64Bits)
     void* region = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(region, MAP_FAILED);
     char* base = static_cast<char*>(region);
-    ControllerAdapter far(std::make_unique<FixedBufferAccessor>(
-                              v4(2, 1, 1, 1), base, layout(v4(0, 0, 0, 0), v4(2, 1, 1, 1), v4(1 << 28, 0, 0, 0), 0)),
-                          8);
+    ControllerAdapter far(
+        std::make_unique<FixedBufferAccessor>(
+            v4(2, 1, 1, 1), base, BufferHandle::ArrayInfo{v4(0, 0, 0, 0), v4(2, 1, 1, 1), v4(1 << 28, 0, 0, 0), 0}),
+        8);
     far.open();
     EXPECT_EQ(far.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 1, ZelEnums::ACCESS_READ), base + (1LL << 31));
     EXPECT_EQ(far.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 0, ZelEnums::ACCESS_READ), base);
@@ -339,9 +329,10 @@ TEST(ControllerAdapter, OffsetsFollowTheLayoutIn64Bits)
     // Axis 0 reversed, axis 1 ahead of it, over a box that begins at 1 on
     // axis 1: sample (i, j) lies at 3 - i + 4 * (j - 1).
     static char cells[64];
-    ControllerAdapter reversed(std::make_unique<FixedBufferAccessor>(
-                                   v4(4, 3, 1, 1), cells, layout(v4(0, 1, 0, 0), v4(4, 3, 1, 1), v4(-1, 4, 0, 0), 3)),
-                               2);
+    ControllerAdapter reversed(
+        std::make_unique<FixedBufferAccessor>(
+            v4(4, 3, 1, 1), cells, BufferHandle::ArrayInfo{v4(0, 1, 0, 0), v4(4, 3, 1, 1), v4(-1, 4, 0, 0), 3}),
+        2);
     reversed.open();
     EXPECT_EQ(reversed.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 4, ZelEnums::ACCESS_READ), cells + 2 * 3);
     EXPECT_EQ(reversed.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 11, ZelEnums::ACCESS_READ),
@@ -352,9 +343,10 @@ TEST(ControllerAdapter, BufferThatMissesTheSampleIsAnError)
 {
     // The accessor always hands out the box [0, 2) x [0, 1) x [0, 1).
     static float cells[2];
-    ControllerAdapter adapter(std::make_unique<FixedBufferAccessor>(
-                                  v4(4, 1, 1, 1), cells, layout(v4(0, 0, 0, 0), v4(2, 1, 1, 1), v4(1, 0, 0, 0), 0)),
-                              4);
+    ControllerAdapter adapter(
+        std::make_unique<FixedBufferAccessor>(
+            v4(4, 1, 1, 1), cells, BufferHandle::ArrayInfo{v4(0, 0, 0, 0), v4(2, 1, 1, 1), v4(1, 0, 0, 0), 0}),
+        4);
     adapter.open();
     EXPECT_EQ(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 1, ZelEnums::ACCESS_READ), cells + 1);
     EXPECT_THAT([&] { adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, 2, ZelEnums::ACCESS_READ); },
@@ -466,6 +458,20 @@ TEST(ControllerAdapter, FollowsAProxySwap)
     EXPECT_THROW(read(13), std::out_of_range);
 }
 
+// Reads count bricks of a 16 x 4 x 2 array of floatArray, brick n * step
+// modulo 128 in turn, and counts the values that are not the brick's.
+int wrongReads(ControllerAdapter& adapter, int count, int step)
+{
+    int wrong = 0;
+    for (int n = 0; n < count; ++n) {
+        const int b = (n * step) % 128;
+        const float expected = 100.0f * (b / 64) + 10.0f * (b / 16 % 4) + b % 16;
+        const void* p = adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ);
+        wrong += valueAt(p) != expected ? 1 : 0;
+    }
+    return wrong;
+}
+
 TEST(ControllerAdapterConcurrency, InvalidationsFromAnotherThreadAreSeen)
 {
     auto log = std::make_shared<CallLog>();
@@ -479,15 +485,7 @@ TEST(ControllerAdapterConcurrency, InvalidationsFromAnotherThreadAreSeen)
     std::thread invalidator([&] {
         for (int n = 0; n < 20000 && !done.load(); ++n) accessor->raiseBufferInvalidated(accessor->owner());
     });
-    int wrong = 0;
-    for (int n = 0; n < 200000; ++n) {
-        const int b = n % 128;
-        const float expected = 100.0f * (b / 64) + 10.0f * (b / 16 % 4) + b % 16;
-        wrong +=
-            valueAt(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ)) != expected
-                ? 1
-                : 0;
-    }
+    const int wrong = wrongReads(adapter, 200000, 1);
     done.store(true);
     invalidator.join();
     EXPECT_EQ(wrong, 0);
@@ -506,15 +504,7 @@ TEST(ControllerAdapterConcurrency, ReleasesFromAnotherThreadAreSeen)
         for (int n = 0; n < 20000 && !done.load(); ++n)
             accessor->raiseReleaseBuffer(accessor->buffer(), accessor->owner());
     });
-    int wrong = 0;
-    for (int n = 0; n < 100000; ++n) {
-        const int b = (n * 7) % 128;
-        const float expected = 100.0f * (b / 64) + 10.0f * (b / 16 % 4) + b % 16;
-        wrong +=
-            valueAt(adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ)) != expected
-                ? 1
-                : 0;
-    }
+    const int wrong = wrongReads(adapter, 100000, 7);
     done.store(true);
     releaser.join();
     EXPECT_EQ(wrong, 0);
