@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace Kova::Tirsel::Zel::BulkView::Old {
@@ -62,7 +63,9 @@ ControllerAdapter::ControllerAdapter(std::unique_ptr<IBufferAccessor> accessor, 
       rowSpan_(0),
       rowBase_(nullptr),
       rowStep_(0),
-      resets_(0)
+      releasesStarted_(0),
+      releasesFinished_(0),
+      fetcher_(std::thread::id())
 {
     if (accessor_ == nullptr) throw std::invalid_argument("[ControllerAdapter] Accessor is null.");
     accessorSize_ = accessor_->getSize();
@@ -208,7 +211,8 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
         // A stale handle is let go first: its flag would outlive the refill
         // and make the fill below count as stale as well.
         if (handle_.isInvalidated()) releaseHandle();
-        const unsigned resets = resets_.load(std::memory_order_acquire);
+        const FetchMark mark(fetcher_);
+        const unsigned releases = quietReleases();
         FixedVector<4, int> index;
         index[0] = x[0];
         index[1] = x[1];
@@ -216,8 +220,10 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
         index[3] = 0;
         accessor_->getBuffer(index, access, handle_);
         void* buffer = handle_.buffer();
-        adopt(buffer, handle_.access());
-        const bool holds = heldBoxContains(x);
+        const ZelEnums::Access granted = handle_.access();
+        adopt(buffer, granted);
+        // An accessor grants some access: none means the handle was reset.
+        const bool holds = granted != ZelEnums::ACCESS_NONE && heldBoxContains(x);
         void* result = nullptr;
         if (holds) {
             result = selectRow(x);
@@ -228,8 +234,10 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
             rowSpan_.store(static_cast<unsigned>(rowEnd_ - rowI0_), std::memory_order_release);
         }
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!handle_.isInvalidated() && handle_.buffer() == buffer &&
-            resets_.load(std::memory_order_acquire) == resets) {
+        // No release from another thread ran meanwhile, and the handle is as
+        // it was filled: what was read of it is whole.
+        if (granted != ZelEnums::ACCESS_NONE && !handle_.isInvalidated() && handle_.buffer() == buffer &&
+            handle_.access() == granted && releasesStarted_.load(std::memory_order_acquire) == releases) {
             if (!holds) throw std::runtime_error(BrokenContractText);
             return result;
         }
@@ -237,6 +245,18 @@ void* ControllerAdapter::fetch(const FixedVector<3, int>& x, ZelEnums::Access ac
         // torn as well. Ask again.
         dropHeld();
         releaseHandle();
+    }
+}
+
+unsigned ControllerAdapter::quietReleases() const
+{
+    for (;;) {
+        // Finished first: when the count of started releases then equals
+        // it, every release that had started has finished.
+        const unsigned finished = releasesFinished_.load(std::memory_order_acquire);
+        const unsigned started = releasesStarted_.load(std::memory_order_acquire);
+        if (started == finished) return started;
+        std::this_thread::yield();
     }
 }
 
@@ -342,17 +362,22 @@ bool ControllerAdapter::prepareBufferRelease(const void* buffer, int& value)
 
 void ControllerAdapter::releaseBuffer(const void* buffer, boost::intrusive_ptr<BufferHandle::Owner> owner)
 {
+    // A release from another thread may reset the handle while a fetch
+    // fills or reads it: it is counted, at its start and at its end, so that
+    // the fetch waits for it or asks again. One raised by the accessor inside
+    // the fetch, on the fetch's thread, is over before the fetch looks at the
+    // handle and needs no count.
+    const bool withinFetch = fetcher_.load(std::memory_order_acquire) == std::this_thread::get_id();
+    if (!withinFetch) releasesStarted_.fetch_add(1, std::memory_order_seq_cst);
     // The held box must not serve once the handle is reset: it is dropped
     // before the reset and again after it, in case the reader fetched in
     // between.
-    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get())) {
-        dropHeld();
-        resets_.fetch_add(1, std::memory_order_seq_cst);
-    }
+    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get())) dropHeld();
     if (handle_.tryThreadSafeReset(buffer, owner)) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         dropHeld();
     }
+    if (!withinFetch) releasesFinished_.fetch_add(1, std::memory_order_seq_cst);
 }
 
 std::unique_ptr<IBufferAccessor> ControllerAdapter::releaseAccessor()

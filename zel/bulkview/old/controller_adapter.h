@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <thread>
 
 namespace Kova::Tirsel::Zel::BulkView::Old {
 
@@ -98,6 +99,23 @@ private:
     // Asks the accessor for the buffer of sample x until it gets one that was
     // not invalidated meanwhile, and takes it over.
     void* fetch(const FixedVector<3, int>& x, ZelEnums::Access access);
+    // The count of started releases once no release runs on another thread.
+    unsigned quietReleases() const;
+    // Marks the calling thread as the one that fetches, for its lifetime.
+    class ZEL_HIDDEN FetchMark
+    {
+    public:
+        explicit FetchMark(std::atomic<std::thread::id>& fetcher) : fetcher_(fetcher)
+        {
+            fetcher_.store(std::this_thread::get_id(), std::memory_order_release);
+        }
+        ~FetchMark() { fetcher_.store(std::thread::id(), std::memory_order_release); }
+        FetchMark(const FetchMark&) = delete;
+        FetchMark& operator=(const FetchMark&) = delete;
+
+    private:
+        std::atomic<std::thread::id>& fetcher_;
+    };
     // Takes over the box and layout of the handle (reader thread only).
     void adopt(void* buffer, ZelEnums::Access access);
     bool heldBoxContains(const FixedVector<3, int>& x) const;
@@ -145,9 +163,12 @@ private:
     std::atomic<unsigned> rowSpan_;
     char* rowBase_;
     std::ptrdiff_t rowStep_;
-    // Counts the resets of the handle by releaseBuffer, raised before the
-    // reset; a fetch that sees it change asks again.
-    std::atomic<unsigned> resets_;
+    // Releases from threads other than a fetch's own: started and finished.
+    // A fetch starts while none runs and asks again when one started.
+    std::atomic<unsigned> releasesStarted_;
+    std::atomic<unsigned> releasesFinished_;
+    // The thread that runs a fetch, while it runs.
+    std::atomic<std::thread::id> fetcher_;
 };
 
 }

@@ -466,8 +466,13 @@ int wrongReads(ControllerAdapter& adapter, int count, int step)
     for (int n = 0; n < count; ++n) {
         const int b = (n * step) % 128;
         const float expected = 100.0f * (b / 64) + 10.0f * (b / 16 % 4) + b % 16;
-        const void* p = adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ);
-        wrong += valueAt(p) != expected ? 1 : 0;
+        try {
+            const void* p = adapter.buffer(0, IController::MEMORY_MODEL_DEFAULT, nullptr, b, ZelEnums::ACCESS_READ);
+            wrong += valueAt(p) != expected ? 1 : 0;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "brick " << b << ": " << e.what();
+            ++wrong;
+        }
     }
     return wrong;
 }
