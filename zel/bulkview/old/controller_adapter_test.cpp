@@ -5,6 +5,7 @@
 #include "zel/bulkview/filters/proxy_target_controller.h"
 
 #include "support/arrays.h"
+#include "support/fixed_box_accessor.h"
 #include "support/geometry_builders.h"
 #include "support/probe_accessor.h"
 #include "support/recording_accessor.h"
@@ -115,34 +116,6 @@ public:
 
 private:
     std::mutex mutex_;
-};
-
-// Reports size and hands out buffer with the box and layout info, granting
-// the access asked for, whatever the index.
-class FixedBufferAccessor : public IBufferAccessor
-{
-public:
-    FixedBufferAccessor(FixedVector<4, int> size, void* buffer, const BufferHandle::ArrayInfo& info)
-        : size_(size),
-          buffer_(buffer),
-          info_(info)
-    {
-    }
-
-    FixedVector<4, int> getSize() const override { return size_; }
-    void setClient(IClient*) override {}
-    void setHint(HintType, const OpenEndedRange<4, int>&, float) override {}
-    void getBuffer(FixedVector<4, int>, ZelEnums::Access access, BufferHandle& handle) override
-    {
-        handle.update(buffer_, info_, access);
-    }
-    IBufferAccessor* createClone() const override { return new FixedBufferAccessor(*this); }
-    void dispose(bool) override {}
-
-private:
-    FixedVector<4, int> size_;
-    void* buffer_;
-    BufferHandle::ArrayInfo info_;
 };
 
 // An adapter over a recorded in-memory 4 x 3 x 2 float array.
@@ -318,7 +291,7 @@ TEST(ControllerAdapter, OffsetsFollowTheLayoutIn64Bits)
     ASSERT_NE(region, MAP_FAILED);
     char* base = static_cast<char*>(region);
     ControllerAdapter far(
-        std::make_unique<FixedBufferAccessor>(
+        std::make_unique<Testing::FixedBoxAccessor>(
             v4(2, 1, 1, 1), base, BufferHandle::ArrayInfo{v4(0, 0, 0, 0), v4(2, 1, 1, 1), v4(1 << 28, 0, 0, 0), 0}),
         8);
     far.open();
@@ -330,7 +303,7 @@ TEST(ControllerAdapter, OffsetsFollowTheLayoutIn64Bits)
     // axis 1: sample (i, j) lies at 3 - i + 4 * (j - 1).
     static char cells[64];
     ControllerAdapter reversed(
-        std::make_unique<FixedBufferAccessor>(
+        std::make_unique<Testing::FixedBoxAccessor>(
             v4(4, 3, 1, 1), cells, BufferHandle::ArrayInfo{v4(0, 1, 0, 0), v4(4, 3, 1, 1), v4(-1, 4, 0, 0), 3}),
         2);
     reversed.open();
@@ -344,7 +317,7 @@ TEST(ControllerAdapter, BufferThatMissesTheSampleIsAnError)
     // The accessor always hands out the box [0, 2) x [0, 1) x [0, 1).
     static float cells[2];
     ControllerAdapter adapter(
-        std::make_unique<FixedBufferAccessor>(
+        std::make_unique<Testing::FixedBoxAccessor>(
             v4(4, 1, 1, 1), cells, BufferHandle::ArrayInfo{v4(0, 0, 0, 0), v4(2, 1, 1, 1), v4(1, 0, 0, 0), 0}),
         4);
     adapter.open();
