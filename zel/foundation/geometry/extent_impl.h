@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 template <typename T> class ExtentImpl;
 
@@ -242,6 +242,6 @@ private:
     }
 };
 
-}}}
+}
 
 #endif
