@@ -22,13 +22,14 @@ unsigned binCountOr10000(unsigned n)
     return n == 0 ? defaultBinCount : n;
 }
 
-// n bins over [lo, hi), computed in double and rounded to float. A range too
-// narrow for the float range (an empty one about 0) gets the largest float
-// instead of an infinite scale, which would send every value, those of the
-// range included, past the bins.
-float scaleOver(std::size_t n, float lo, float hi)
+// Expressions over floats are evaluated in double and rounded to float once,
+// so that a difference of two floats cannot overflow on the way.
+
+// A scale too large for the floats (a range about 0 that is empty or nearly
+// so) is the largest float instead of infinity, which would send every value,
+// those of the range included, past the bins.
+float finiteScale(float scale)
 {
-    const float scale = float(double(n) / (double(hi) - double(lo)));
     return std::isfinite(scale) ? scale : largestFloat;
 }
 
@@ -59,7 +60,7 @@ Histogram::Histogram(Fixed, float lo, float hi, unsigned n)
     widenRange(lo, hi, n);
     bins_.assign(n, 0);
     offset_ = lo;
-    scale_ = scaleOver(n, lo, hi);
+    scale_ = finiteScale(float(double(n) / (double(hi) - double(lo))));
 }
 
 Histogram::Histogram(Fixed, float lo, float hi, const std::vector<std::int64_t>& bins, float mean, float stddev,
@@ -68,7 +69,7 @@ Histogram::Histogram(Fixed, float lo, float hi, const std::vector<std::int64_t>&
     defaultInit();
     bins_ = bins;
     offset_ = lo;
-    scale_ = scaleOver(bins_.size(), lo, hi);
+    scale_ = finiteScale(float(double(bins_.size()) / (double(hi) - double(lo))));
     std::uint64_t total = 0;
     for (std::int64_t count : bins_) total += std::uint64_t(count);
     samples_ = std::uint32_t(total);
@@ -95,26 +96,6 @@ void Histogram::defaultInit()
     overflowMax_ = -infinity;
     sum_ = 0;
     sumOfSquares_ = 0;
-}
-
-void Histogram::add(float v)
-{
-    if (std::isnan(v)) return;
-    const int i = binIndex(v, offset_, scale_);
-    if (unsigned(i) < bins_.size())
-        countInBin(v, i);
-    else
-        addOutside(v, i);
-}
-
-void Histogram::countInBin(float v, int i)
-{
-    ++bins_[std::size_t(i)];
-    if (v < min_) min_ = v;
-    if (v > max_) max_ = v;
-    ++samples_;
-    sum_ += v;
-    sumOfSquares_ += double(v) * v;
 }
 
 void Histogram::addOutside(float v, int i)
@@ -192,8 +173,9 @@ std::vector<std::int64_t> Histogram::bins(unsigned cnt, float lo, float hi) cons
     for (unsigned j = 0; j < cnt; ++j) {
         // Inner borders lie half a source bin above the result border; the
         // last one a whole source bin above hi.
-        const double above = j + 1 == cnt ? 2 * half : half;
-        const int cur = sourceBin(float(double(j + 1) * step + lo + above));
+        double border = double(j + 1) * step + lo + half;
+        if (j + 1 == cnt) border += half;
+        const int cur = sourceBin(float(border));
         for (int b = prev; b < cur; ++b) result[j] += bins_[std::size_t(b)];
         prev = std::max(prev, cur);
     }
@@ -226,20 +208,6 @@ std::vector<float> Histogram::binBorders(int cnt) const
     return binBorders(cnt, lo, hi);
 }
 
-int Histogram::binIndex(float v, float offset, float scale)
-{
-    const float x = float((double(v) - offset) * scale);
-    int index;
-    if (!(x > -2147483648.0f))
-        index = INT_MIN;
-    else if (x >= 2147483648.0f)
-        index = INT_MAX;
-    else
-        index = int(x);
-    if (offset > v && index != INT_MIN) --index;
-    return index;
-}
-
 void Histogram::widenRange(float& lo, float& hi, unsigned c)
 {
     if (hi < lo) std::swap(lo, hi);
@@ -256,7 +224,7 @@ void Histogram::initFlexibleRange(float lo, float hi, unsigned n, std::vector<st
     n = binCountOr10000(n);
     widenRange(lo, hi, std::max(n / 10, 10u));
     offset = lo;
-    scale = scaleOver(n, lo, hi);
+    scale = finiteScale(float(double(n) / (double(hi) - double(lo))));
     bins.assign(n, 0);
 }
 

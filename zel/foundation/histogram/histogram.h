@@ -3,6 +3,8 @@
 
 #include "zel/export.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +44,22 @@ public:
     Histogram(Fixed, float lo, float hi, const std::vector<std::int64_t>& bins, float mean, float stddev, float min,
               float max);
 
-    void add(float v);
+    // Counts one value; a finite value outside the bins of a Flexible
+    // histogram first widens the range. Inline: the hot path of a host's loop.
+    void add(float v)
+    {
+        // The common case first: a value at or above the offset whose scaled
+        // distance truncates into the bins, where binIndex is the truncation.
+        const float x = float((double(v) - offset_) * scale_);
+        if (x >= 0.0f && x < 2147483648.0f && !(offset_ > v)) {
+            const auto i = std::size_t(int(x));
+            if (i < bins_.size()) {
+                countInBin(v, int(i));
+                return;
+            }
+        }
+        if (!std::isnan(v)) addOutside(v, binIndex(v, offset_, scale_));
+    }
 
     // Values counted in a bin; the count of bin i (its low 32 bits), 0 past
     // the last bin.
@@ -85,7 +102,19 @@ public:
     // Bin of v: (v - offset) * scale truncated toward zero and saturated to
     // the int range (NaN gives the lowest int), one lower when v lies below
     // the offset, so that -0.5 gives -1 and -1.0 gives -2 for offset 0, scale 1.
-    static int binIndex(float v, float offset, float scale);
+    static int binIndex(float v, float offset, float scale)
+    {
+        const float x = float((double(v) - offset) * scale);
+        int index;
+        if (!(x > -2147483648.0f))
+            index = INT_MIN;
+        else if (x >= 2147483648.0f)
+            index = INT_MAX;
+        else
+            index = int(x);
+        if (offset > v && index != INT_MIN) --index;
+        return index;
+    }
 
     // Orders lo and hi and widens the range, symmetrically about its middle,
     // to span at least c float epsilons of the larger magnitude (at least
@@ -96,7 +125,15 @@ private:
     using GrowFunction = void (*)(int index, float value, std::vector<std::int64_t>* bins, float* offset, float* scale);
 
     ZEL_HIDDEN void defaultInit();
-    ZEL_HIDDEN void countInBin(float v, int index);
+    void countInBin(float v, int index)
+    {
+        ++bins_[std::size_t(index)];
+        if (v < min_) min_ = v;
+        if (v > max_) max_ = v;
+        ++samples_;
+        sum_ += v;
+        sumOfSquares_ += double(v) * v;
+    }
     // add for a value whose first bin index lies outside the bins.
     ZEL_HIDDEN void addOutside(float v, int index);
 
