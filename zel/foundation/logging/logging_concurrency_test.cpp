@@ -17,14 +17,17 @@ TEST(TimerConcurrency, ValueTextsOfThreadsDoNotMix)
 {
     constexpr int threadCount = 4;
     std::vector<std::thread> threads;
-    std::atomic<int> mismatches{0};
+    std::atomic<int> mismatches{0}, ready{0};
     for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([t, &mismatches] {
+        threads.emplace_back([t, &mismatches, &ready] {
             Timer timer(true, "value");
             timer.reset();
             timer.add(t + 2, 0.5, 0.5);
             const std::string expected = " 500.0 ms in " + std::to_string(t + 2) + " calls";
-            for (int i = 0; i < 2000; ++i)
+            // All threads ask for their texts at the same time.
+            ++ready;
+            while (ready.load() < threadCount) {}
+            for (int i = 0; i < 20000; ++i)
                 if (expected != timer.getValue()) ++mismatches;
         });
     }
