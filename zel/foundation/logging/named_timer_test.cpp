@@ -3,6 +3,8 @@
 #include "zel/foundation/logging/timer.h"
 #include "zel/foundation/logging/timer_pool.h"
 
+#include "support/standard_output.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -11,22 +13,15 @@
 using Kova::Tirsel::Zel::Logging::NamedTimer;
 using Kova::Tirsel::Zel::Logging::Timer;
 using Kova::Tirsel::Zel::Logging::TimerPool;
+using Kova::Tirsel::Zel::Testing::printedBy;
 
 namespace {
-
-template <class F>
-std::string printed(F&& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 // The progress lines of one named timer at the given verbosity: it is built,
 // ends a lap, starts again and stops with a host text.
 std::string linesAtVerbosity(int verbose)
 {
-    return printed([verbose] {
+    return printedBy([verbose] {
         TimerPool pool(true, verbose);
         {
             NamedTimer timer("section", &pool);
@@ -83,7 +78,7 @@ TEST(NamedTimer, ANullNameTimesTheEmptyName)
 
 TEST(NamedTimer, WithoutAnEnabledPoolItDoesNothing)
 {
-    const std::string output = printed([] {
+    const std::string output = printedBy([] {
         NamedTimer none("x", nullptr);
         none.lapEnd();
         none.start();
@@ -121,8 +116,8 @@ TEST(NamedTimer, AStopWhileNotRunningPrintsNoLine)
 {
     TimerPool pool(true, 3);
     NamedTimer timer("idle", &pool);
-    printed([&] { timer.stop(); });
-    EXPECT_EQ("", printed([&] {
+    printedBy([&] { timer.stop(); });
+    EXPECT_EQ("", printedBy([&] {
                   timer.stop("%s\n", "again");
                   timer.lapEnd();
                   timer.stop();

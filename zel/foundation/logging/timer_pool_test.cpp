@@ -2,6 +2,8 @@
 
 #include "zel/foundation/logging/named_timer.h"
 
+#include "support/standard_output.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,16 +11,9 @@
 using Kova::Tirsel::Zel::Logging::NamedTimer;
 using Kova::Tirsel::Zel::Logging::Timer;
 using Kova::Tirsel::Zel::Logging::TimerPool;
+using Kova::Tirsel::Zel::Testing::printedBy;
 
 namespace {
-
-template <class F>
-std::string printed(F&& f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 std::string padded(std::string text, std::size_t width)
 {
@@ -30,7 +25,7 @@ std::string padded(std::string text, std::size_t width)
 
 TEST(TimerPool, ADisabledPoolHandsOutOneDisabledTimerAndPrintsNothing)
 {
-    std::string output = printed([] {
+    std::string output = printedBy([] {
         TimerPool pool(false, 3);
         EXPECT_FALSE(pool.isEnabled());
         Timer* a = pool.getTimerByName("a");
@@ -98,7 +93,7 @@ TEST(TimerPool, AddsResetsAndCopies)
 TEST(TimerPool, TimersOutliveTheirPool)
 {
     Timer* timer;
-    printed([&] {
+    printedBy([&] {
         TimerPool pool(true, 1);
         timer = pool.getTimerByName("kept");
         pool.addToTimer(timer, 1, 0.5, 0.5);
@@ -140,12 +135,12 @@ TEST(TimerPool, TheReportListsTheUsedTimersOfVerbosityOneOrMore)
                                  name51 + "\n" + std::string(51, ' ') +
                                  " 250.0 ms in 2 calls\n"
                                  "End of report\n\n";
-    EXPECT_EQ(expected, printed([&] { pool.printAll(); }));
+    EXPECT_EQ(expected, printedBy([&] { pool.printAll(); }));
 }
 
 TEST(TimerPool, TheReportIsPrintedWhenThePoolIsDestroyed)
 {
-    const std::string output = printed([] {
+    const std::string output = printedBy([] {
         TimerPool pool(true, 1);
         pool.addToTimer(pool.getTimerByName("t"), 1, 0.5, 0.5);
     });
@@ -154,11 +149,11 @@ TEST(TimerPool, TheReportIsPrintedWhenThePoolIsDestroyed)
 
 TEST(TimerPool, NothingIsPrintedWhenNoTimerQualifies)
 {
-    EXPECT_EQ("", printed([] {
+    EXPECT_EQ("", printedBy([] {
                   TimerPool pool(true, 1);
                   pool.getTimerByName("unused");
               }));
-    EXPECT_EQ("", printed([] {
+    EXPECT_EQ("", printedBy([] {
                   TimerPool pool(true, 0);
                   pool.addToTimer(pool.getTimerByName("counted"), 1, 0.5, 0.5);
                   EXPECT_EQ(1, pool.getTimerByName("counted")->getCount());
