@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace Kova::Tirsel::Zel::Logging {
+
+static_assert(std::is_trivially_copyable_v<Timer>, "timers are copied and assigned byte for byte");
 
 namespace {
 
