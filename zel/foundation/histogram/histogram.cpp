@@ -22,17 +22,15 @@ unsigned binCountOr10000(unsigned n)
     return n == 0 ? defaultBinCount : n;
 }
 
-// Expressions over floats are evaluated in double and rounded to float once,
-// so that a difference of two floats cannot overflow on the way.
-
-// A scale too large for the floats (a range about 0 that is empty or nearly
-// so) is the largest float instead of infinity, which would send every value,
-// those of the range included, past the bins.
-float finiteScale(float scale)
+// n bins over [lo, hi), computed in double and rounded to float. A scale too
+// large for the floats (a range about 0 that is empty or nearly so) is the
+// largest float instead of infinity, which would send every value, those of
+// the range included, past the bins.
+float scaleOver(std::size_t n, float lo, float hi)
 {
+    const float scale = float(double(n) / (double(hi) - double(lo)));
     return std::isfinite(scale) ? scale : largestFloat;
 }
-
 }
 
 Histogram::Histogram() : Histogram(Flexible(), 0) {}
@@ -60,7 +58,7 @@ Histogram::Histogram(Fixed, float lo, float hi, unsigned n)
     widenRange(lo, hi, n);
     bins_.assign(n, 0);
     offset_ = lo;
-    scale_ = finiteScale(float(double(n) / (double(hi) - double(lo))));
+    scale_ = scaleOver(n, lo, hi);
 }
 
 Histogram::Histogram(Fixed, float lo, float hi, const std::vector<std::int64_t>& bins, float mean, float stddev,
@@ -69,7 +67,7 @@ Histogram::Histogram(Fixed, float lo, float hi, const std::vector<std::int64_t>&
     defaultInit();
     bins_ = bins;
     offset_ = lo;
-    scale_ = finiteScale(float(double(bins_.size()) / (double(hi) - double(lo))));
+    scale_ = scaleOver(bins_.size(), lo, hi);
     std::uint64_t total = 0;
     for (std::int64_t count : bins_) total += std::uint64_t(count);
     samples_ = std::uint32_t(total);
@@ -224,7 +222,7 @@ void Histogram::initFlexibleRange(float lo, float hi, unsigned n, std::vector<st
     n = binCountOr10000(n);
     widenRange(lo, hi, std::max(n / 10, 10u));
     offset = lo;
-    scale = finiteScale(float(double(n) / (double(hi) - double(lo))));
+    scale = scaleOver(n, lo, hi);
     bins.assign(n, 0);
 }
 

@@ -99,9 +99,11 @@ public:
     std::vector<float> binBorders(int cnt, float lo, float hi) const;
     std::vector<float> binBorders(int cnt) const;
 
-    // Bin of v: (v - offset) * scale truncated toward zero and saturated to
-    // the int range (NaN gives the lowest int), one lower when v lies below
-    // the offset, so that -0.5 gives -1 and -1.0 gives -2 for offset 0, scale 1.
+    // Bin of v: (v - offset) * scale, computed in double (the difference of
+    // two floats may exceed the floats) and rounded to float, truncated toward
+    // zero and saturated to the int range (NaN gives the lowest int), one
+    // lower when v lies below the offset, so that -0.5 gives -1 and -1.0
+    // gives -2 for offset 0, scale 1.
     static int binIndex(float v, float offset, float scale)
     {
         const float x = float((double(v) - offset) * scale);
