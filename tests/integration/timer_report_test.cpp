@@ -1,10 +1,11 @@
 // The timer report of a host process, printed when the library unloads, under
 // different values of "TIRSEL_TIMERS".
 
+#include "support/line_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 namespace {
@@ -26,29 +27,30 @@ std::string hostOutput(const char* value, const char* argument = "")
     return output;
 }
 
-std::string literal(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-}
-
 std::string padded(std::string text)
 {
     text.resize(std::max<std::size_t>(50, text.size()), ' ');
     return text;
 }
 
-const std::string seconds = "-?[0-9]+\\.[0-9]{4}";
-const std::string value = "[ 0-9-]{3}[0-9]\\.[0-9] (us|ms|s )";
-const std::string disabledLines = literal("host: enabled 0, load count 0\nhost: end of main\n");
-const std::string silentLines = literal("host: enabled 1, load count 2\nhost: end of main\n");
-const std::string starting = literal(padded("host.section") + " is starting\n");
-const std::string lapLine = literal("host.section took ") + seconds + literal(" seconds\n");
-const std::string stopLine = literal("host.section took ") + seconds + literal(" seconds. done\n");
-const std::string report =
-    literal("\nTiming results:\n  " + padded("host.load") + "    500.0 ms in 2 calls\n  " + padded("host.section") +
-            "   ") +
-    value +
-    literal(" in 2 calls\n  " + std::string(51, 'w') + "\n" + std::string(51, ' ') + " 500.0 us\nEnd of report\n\n");
+// '#' is a lap time, '*' the total of the timed section.
+const std::string disabledLines = "host: enabled 0, load count 0\nhost: end of main\n";
+const std::string silentLines = "host: enabled 1, load count 2\nhost: end of main\n";
+const std::string starting = padded("host.section") + " is starting\n";
+const std::string lapLine = "host.section took # seconds\n";
+const std::string stopLine = "host.section took # seconds. done\n";
+
+std::string reportText()
+{
+    std::string text = "\nTiming results:\n";
+    text += "  " + padded("host.load") + "    500.0 ms in 2 calls\n";
+    text += "  " + padded("host.section") + "   * in 2 calls\n";
+    text += "  " + std::string(51, 'w') + "\n";
+    text += std::string(51, ' ') + " 500.0 us\n";
+    text += "End of report\n\n";
+    return text;
+}
+const std::string report = reportText();
 
 }
 
@@ -74,7 +76,7 @@ TEST(TimerReport, HostProcessUnderEveryKindOfSetting)
     };
     for (const Case& c : cases) {
         const std::string output = hostOutput(c.value);
-        EXPECT_TRUE(std::regex_match(output, std::regex(c.pattern)))
+        EXPECT_TRUE(Kova::Tirsel::Zel::Testing::matchesLinePattern(output, c.pattern))
             << "TIRSEL_TIMERS=" << (c.value ? c.value : "(unset)") << ":\n"
             << output;
     }

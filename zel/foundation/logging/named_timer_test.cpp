@@ -3,16 +3,17 @@
 #include "zel/foundation/logging/timer.h"
 #include "zel/foundation/logging/timer_pool.h"
 
+#include "support/line_pattern.h"
 #include "support/standard_output.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 using Kova::Tirsel::Zel::Logging::NamedTimer;
 using Kova::Tirsel::Zel::Logging::Timer;
 using Kova::Tirsel::Zel::Logging::TimerPool;
+using Kova::Tirsel::Zel::Testing::matchesLinePattern;
 using Kova::Tirsel::Zel::Testing::printedBy;
 
 namespace {
@@ -93,11 +94,10 @@ TEST(NamedTimer, WithoutAnEnabledPoolItDoesNothing)
 
 TEST(NamedTimer, ProgressLinesFollowTheVerbosity)
 {
-    // A lap shorter than the subtracted overhead is negative.
-    const std::string number = "-?[0-9]+\\.[0-9]{4}";
+    // '#' is a lap time, negative when the lap is shorter than the overhead.
     const std::string starting = "section" + std::string(43, ' ') + " is starting\n";
-    const std::string lap = "section took " + number + " seconds\n";
-    const std::string hostStop = "section took " + number + " seconds\\. items 42\n";
+    const std::string lap = "section took # seconds\n";
+    const std::string hostStop = "section took # seconds. items 42\n";
     struct Case
     {
         int verbose;
@@ -108,7 +108,7 @@ TEST(NamedTimer, ProgressLinesFollowTheVerbosity)
     };
     for (const Case& c : cases) {
         const std::string output = linesAtVerbosity(c.verbose);
-        EXPECT_TRUE(std::regex_match(output, std::regex(c.pattern))) << c.verbose << ":\n" << output;
+        EXPECT_TRUE(matchesLinePattern(output, c.pattern)) << c.verbose << ":\n" << output;
     }
 }
 

@@ -118,23 +118,14 @@ TEST(TimerPool, TheReportListsTheUsedTimersOfVerbosityOneOrMore)
     pool.addToTimer(pool.getTimerByName(name50.c_str()), 1, 12, 12);
     pool.addToTimer(pool.getTimerByName(name51.c_str()), 2, 0.25, 0.125);
 
-    const std::string expected = "\nTiming results:\n"
-                                 "  " +
-                                 padded("alpha", 50) +
-                                 "    500.0 us\n"
-                                 "  " +
-                                 padded("beta", 50) +
-                                 "    500.0 ms in 3 calls\n"
-                                 "  " +
-                                 padded("running", 50) +
-                                 "   No calls logged STILL RUNNING (forgot to Stop?)\n"
-                                 "  " +
-                                 name50 +
-                                 "     12.0 s \n"
-                                 "  " +
-                                 name51 + "\n" + std::string(51, ' ') +
-                                 " 250.0 ms in 2 calls\n"
-                                 "End of report\n\n";
+    std::string expected = "\nTiming results:\n";
+    expected += "  " + padded("alpha", 50) + "    500.0 us\n";
+    expected += "  " + padded("beta", 50) + "    500.0 ms in 3 calls\n";
+    expected += "  " + padded("running", 50) + "   No calls logged STILL RUNNING (forgot to Stop?)\n";
+    expected += "  " + name50 + "     12.0 s \n";
+    expected += "  " + name51 + "\n";
+    expected += std::string(51, ' ') + " 250.0 ms in 2 calls\n";
+    expected += "End of report\n\n";
     EXPECT_EQ(expected, printedBy([&] { pool.printAll(); }));
 }
 
