@@ -1,8 +1,11 @@
 // A host program for the timer report test: it times a few sections through
 // the process's timer pool, prints its own lines, and leaves the report to the
 // library's unload at process end. With the argument "untouched" it never
-// uses the pool.
+// uses the pool. It also counts two values in a histogram, whose add is
+// compiled into the host and reaches the library only for values outside the
+// bins.
 
+#include "zel/foundation/histogram/histogram.h"
 #include "zel/foundation/logging/named_timer.h"
 #include "zel/foundation/logging/timer.h"
 #include "zel/foundation/logging/timer_pool.h"
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+using Kova::Tirsel::Zel::Histogram;
 using Kova::Tirsel::Zel::Logging::NamedTimer;
 using Kova::Tirsel::Zel::Logging::TimerPool;
 
@@ -30,6 +34,10 @@ int main(int argc, char** argv)
         section.start();
         section.stop("%s\n", "done");
     }
+    Histogram histogram(Histogram::Fixed(), 0, 10, 10);
+    histogram.add(5);
+    histogram.add(50);
+    std::printf("host: histogram %u in the bins, %u above\n", histogram.nofSamples(), histogram.overflows());
     std::printf("host: enabled %d, load count %d\n", int(pool.isEnabled()),
                 pool.getTimerByName("host.load")->getCount());
     std::printf("host: end of main\n");

@@ -34,8 +34,9 @@ std::string padded(std::string text)
 }
 
 // '#' is a lap time, '*' the total of the timed section.
-const std::string disabledLines = "host: enabled 0, load count 0\nhost: end of main\n";
-const std::string silentLines = "host: enabled 1, load count 2\nhost: end of main\n";
+const std::string histogramLine = "host: histogram 1 in the bins, 1 above\n";
+const std::string disabledLines = histogramLine + "host: enabled 0, load count 0\nhost: end of main\n";
+const std::string silentLines = histogramLine + "host: enabled 1, load count 2\nhost: end of main\n";
 const std::string starting = padded("host.section") + " is starting\n";
 const std::string lapLine = "host.section took # seconds\n";
 const std::string stopLine = "host.section took # seconds. done\n";

@@ -136,8 +136,9 @@ private:
         sum_ += v;
         sumOfSquares_ += double(v) * v;
     }
-    // add for a value whose first bin index lies outside the bins.
-    ZEL_HIDDEN void addOutside(float v, int index);
+    // add for a value whose first bin index lies outside the bins. Exported:
+    // the inline add of a host calls it.
+    void addOutside(float v, int index);
 
     ZEL_HIDDEN static void growFlexible(int index, float value, std::vector<std::int64_t>* bins, float* offset,
                                         float* scale);

@@ -254,6 +254,17 @@ TEST(HistogramFlexible, ExtremeFiniteValuesStayInTheBins)
     EXPECT_EQ(-std::numeric_limits<float>::max(), lowBorder(h));
 }
 
+TEST(HistogramFlexible, ARangeThatIsNotFiniteCountsEveryValueSomewhere)
+{
+    // Its growth factor is NaN: the bins stay as they are, and no value is lost.
+    Histogram h(Histogram::Flexible(), -inf, inf, 10);
+    h.add(5);
+    h.add(-5);
+    h.add(inf);
+    EXPECT_EQ(3u, h.nofSamples() + h.underflows() + h.overflows());
+    EXPECT_EQ(std::int64_t(h.nofSamples()), total(allBins(h)));
+}
+
 TEST(HistogramFlexible, CopiesKeepTheGrowingKind)
 {
     Histogram h(Histogram::Flexible(), 0, 10, 10);
