@@ -6,12 +6,14 @@ install(TARGETS zel EXPORT ZelTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# Public headers keep their place below zel/; test headers stay out.
+# Public headers keep their place below zel/; test headers and the internal/
+# folders stay out.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/zel
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h"
   PATTERN "*_test*" EXCLUDE
-  PATTERN "testing" EXCLUDE)
+  PATTERN "testing" EXCLUDE
+  PATTERN "internal" EXCLUDE)
 
 set(ZEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zel)
 install(EXPORT ZelTargets NAMESPACE Zel:: DESTINATION ${ZEL_CMAKE_DIR})
