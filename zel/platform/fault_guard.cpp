@@ -1,5 +1,6 @@
 #include "zel/platform/fault_guard.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -38,6 +39,21 @@ std::uintptr_t pageBytes()
     return page > 0 ? static_cast<std::uintptr_t>(page) : 4096;
 }
 
+// The runtime's per-thread exception state (Itanium C++ ABI, 2.5.2): the
+// stack of exceptions being handled and the count of exceptions being thrown.
+// A fault that cuts off a handler or an unwinding inside the guard leaves
+// their entries behind, so the guard puts back the state of its start.
+struct ExceptionGlobals
+{
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+};
+
+ExceptionGlobals& exceptionGlobals()
+{
+    return *reinterpret_cast<ExceptionGlobals*>(abi::__cxa_get_globals());
+}
+
 // One active guard, on the stack of callWithFaultGuard.
 struct GuardFrame
 {
@@ -50,6 +66,7 @@ struct GuardFrame
     // The floating-point environment at the guard's start. The kernel runs
     // the signal handler with a fresh one, which the jump back would keep.
     std::fenv_t environment;
+    ExceptionGlobals exceptions;
     // Written by the signal handler before it jumps back.
     Fault fault;
 };
@@ -342,6 +359,7 @@ public:
         frame.overflowHigh = thread.overflowHigh();
         frame.enclosing = innermost;
         std::fegetenv(&frame.environment);
+        frame.exceptions = exceptionGlobals();
         dispositions.enter();
     }
 
@@ -371,8 +389,10 @@ bool callWithFaultGuard(int (*fn)(void*), void* arg, int& result, Fault& fault)
     GuardScope scope;
     if (sigsetjmp(scope.frame.jump, 1) != 0) {
         // Back from the signal handler; the signal mask is restored, the
-        // floating-point environment is put back here.
+        // floating-point environment and the exception state are put back
+        // here.
         std::fesetenv(&scope.frame.environment);
+        exceptionGlobals() = scope.frame.exceptions;
         fault = scope.frame.fault;
         return false;
     }

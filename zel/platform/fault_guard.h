@@ -42,7 +42,9 @@ struct Fault
 // call (SIGSEGV, SIGBUS, SIGFPE, SIGILL from the kernel) ends the call: the
 // stack is cut back to this function, which returns false with the fault
 // described in fault.
-// Objects of the abandoned frames are not destroyed. A stack overflow is
+// Objects of the abandoned frames are not destroyed; exceptions that they were
+// handling or throwing are forgotten, and the floating-point environment is
+// that of the guard's start. A stack overflow is
 // caught on an alternate signal stack, which the thread gets on its first
 // guard unless it has one.
 //

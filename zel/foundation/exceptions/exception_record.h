@@ -21,8 +21,6 @@ constexpr std::uint32_t integerDivideByZero = 0xC0000094;
 constexpr std::uint32_t integerOverflow = 0xC0000095;
 constexpr std::uint32_t privilegedInstruction = 0xC0000096;
 constexpr std::uint32_t stackOverflow = 0xC00000FD;
-// A C++ exception on its way through a guard; never a fault.
-constexpr std::uint32_t cppException = 0xE06D7363;
 
 constexpr std::uint32_t severityMask = 0xF0000000;
 constexpr std::uint32_t errorSeverity = 0xC0000000;

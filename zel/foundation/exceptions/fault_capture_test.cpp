@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +220,58 @@ TEST(FaultCapture, WithoutOutAFaultShowsInTheResult)
     ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS();
     EXPECT_EQ(0, Ex::ClonedException::runAndCatchException(ZelTest::writeNull, nullptr, nullptr));
     EXPECT_EQ(0, Ex::ClonedException::runAndCatchException(ZelTest::divideByZero, nullptr, nullptr));
+}
+
+struct FaultingDestructor
+{
+    ~FaultingDestructor() { ZelTest::writeNull(nullptr); }
+};
+
+int faultWhileHandling(void*)
+{
+    try {
+        throw std::runtime_error("being handled");
+    } catch (...) {
+        return ZelTest::readFrom(nullptr);
+    }
+}
+
+int faultWhileUnwinding(void*)
+{
+    const FaultingDestructor faulting;
+    throw std::runtime_error("being thrown");
+}
+
+struct HostMarker
+{};
+
+TEST(FaultCapture, ExceptionsOfTheCutOffFramesAreForgotten)
+{
+    ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS();
+    for (int (*fn)(void*) : {faultWhileHandling, faultWhileUnwinding}) {
+        ExceptionPtr out;
+        EXPECT_EQ(0, run(fn, nullptr, out));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(typeid(Ex::AccessViolationException), typeid(*out));
+        EXPECT_FALSE(std::current_exception());
+        EXPECT_EQ(0, std::uncaught_exceptions());
+
+        // Inside a handler of the caller, its exception stays the one being
+        // handled.
+        bool rethrown = false;
+        try {
+            throw HostMarker();
+        } catch (...) {
+            run(fn, nullptr, out);
+            try {
+                throw;
+            } catch (const HostMarker&) {
+                rethrown = true;
+            }
+        }
+        EXPECT_TRUE(rethrown);
+        EXPECT_FALSE(std::current_exception());
+    }
 }
 
 TEST(FaultCaptureConcurrency, ThreadsFaultingAtOnceEachGetTheirOwnRecord)

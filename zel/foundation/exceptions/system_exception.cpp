@@ -15,25 +15,19 @@ namespace {
 
 namespace Code = ExceptionCode;
 
-// The name of the module that contains address, without its directory unless
-// fullPath is set; empty when no module does. When offset is given it is set
-// to the distance of address from the module's base, or 0 when that is not
-// inside the module's image.
-std::string getModuleName(const void* address, bool fullPath, std::uintptr_t* offset)
+// The file name (without its directory) of the module that contains
+// address, empty when no module does; offset is set to the distance of
+// address from the module's base, or 0 when that is not inside the module's
+// image.
+std::string getModuleName(const void* address, std::uintptr_t& offset)
 {
-    if (offset != nullptr) *offset = 0;
+    offset = 0;
     Platform::ModuleInfo module;
     if (!Platform::findModuleByAddress(address, module)) return std::string();
-    std::string name = module.path;
-    if (!fullPath) {
-        const std::string::size_type slash = name.rfind('/');
-        if (slash != std::string::npos) name.erase(0, slash + 1);
-    }
-    if (offset != nullptr) {
-        const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(address) - module.base;
-        if (reinterpret_cast<std::uintptr_t>(address) >= module.base && d < module.size) *offset = d;
-    }
-    return name;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+    if (at >= module.base && at - module.base < module.size) offset = at - module.base;
+    const std::string::size_type slash = module.path.rfind('/');
+    return slash == std::string::npos ? module.path : module.path.substr(slash + 1);
 }
 
 std::string buildMessage(const ExceptionRecord& record, const std::string& msg)
@@ -50,7 +44,7 @@ std::string buildMessage(const ExceptionRecord& record, const std::string& msg)
     }
     message += "\nException occurred";
     std::uintptr_t offset = 0;
-    const std::string module = getModuleName(record.exceptionAddress, false, &offset);
+    const std::string module = getModuleName(record.exceptionAddress, offset);
     const std::string address = Internal::pointerText(record.exceptionAddress);
     if (!module.empty()) {
         if (offset != 0) message += " at offset 0x" + Internal::hexText(offset);
@@ -106,7 +100,7 @@ std::uint32_t SystemException::sehFilterException(std::uint32_t code, ExceptionP
                                                   boost::shared_ptr<const ICloneableException>* out)
 {
     if (out != nullptr) out->reset();
-    const bool handled = code == Code::accessViolation || (code & Code::severityMask) == Code::errorSeverity;
+    const bool handled = (code & Code::severityMask) == Code::errorSeverity;
     if (!handled || out == nullptr) return handled ? 1 : 0;
 
     ExceptionRecord codeOnly;
