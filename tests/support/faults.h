@@ -5,12 +5,14 @@
 // has the signature runAndCatchException takes; the compiler cannot see the
 // faults coming, so it emits the faulting instruction as written.
 
-// Builds whose sanitizer takes the fault signals itself (or traps the
-// undefined behaviour before the fault) skip the tests that raise faults.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Builds whose sanitizer takes the fault signals itself (AddressSanitizer),
+// or traps the undefined behaviour before the fault (the sanitize preset adds
+// UndefinedBehaviorSanitizer to it), skip the tests that raise faults.
+// ThreadSanitizer passes the faults on to the guard, so its builds run them.
+#if defined(__SANITIZE_ADDRESS__)
 #define ZEL_SANITIZER_TAKES_FAULTS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define ZEL_SANITIZER_TAKES_FAULTS 1
 #endif
 #endif

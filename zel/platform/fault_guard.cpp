@@ -27,9 +27,10 @@ namespace {
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int faultSignalCount = sizeof faultSignals / sizeof faultSignals[0];
 
-// Addresses this far below the lowest stack address count as a stack
-// overflow: the guard area of a thread, or the gap the kernel keeps below the
-// main stack, whichever is larger.
+// Fault addresses (or stack pointers) this far below the lowest stack
+// address, or this far above it inside the stack, count as a stack overflow:
+// the guard area of a thread, or the gap the kernel keeps below the main
+// stack, whichever is larger.
 constexpr std::uintptr_t stackGapBytes = 1024 * 1024;
 constexpr std::size_t altStackBytes = 64 * 1024;
 
@@ -310,7 +311,10 @@ private:
             const std::uintptr_t low = reinterpret_cast<std::uintptr_t>(stack);
             const std::uintptr_t gap = std::max<std::uintptr_t>(guardSize, stackGapBytes);
             overflowLow_ = low > gap ? low - gap : 0;
-            overflowHigh_ = low + pageBytes();
+            // The lowest stack address the system reports may lie below
+            // where the stack can grow (the main thread's stack stops short
+            // of the mapping below it), so faults a little above it count too.
+            overflowHigh_ = low + std::min<std::uintptr_t>(stackSize, gap);
         }
         ::pthread_attr_destroy(&attributes);
     }
