@@ -1,6 +1,6 @@
 #include "support/faults.h"
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 namespace {
 

@@ -23,7 +23,7 @@
 #define ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS() static_cast<void>(0)
 #endif
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 // Reads an int from the address arg points to (null when arg is null).
 int readFrom(void* arg);

@@ -11,6 +11,7 @@
 #include <thread>
 
 namespace Platform = Kova::Tirsel::Zel::Platform;
+namespace Testing = Kova::Tirsel::Zel::Testing;
 using Kind = Platform::Fault::Kind;
 
 namespace {
@@ -55,7 +56,7 @@ private:
 // A null read outside any guard, which the host's handler jumps out of.
 void faultOutsideTheGuards()
 {
-    if (sigsetjmp(hostJump, 1) == 0) ZelTest::readFrom(nullptr);
+    if (sigsetjmp(hostJump, 1) == 0) Testing::readFrom(nullptr);
 }
 
 // Holds a guard open on a thread of its own until release.
@@ -99,7 +100,7 @@ TEST(FaultGuard, TheHostsHandlerStaysInForceOutsideTheGuards)
     const HostDisposition host;
     int result = 0;
     Platform::Fault fault;
-    EXPECT_FALSE(Platform::callWithFaultGuard(ZelTest::readFrom, nullptr, result, fault));
+    EXPECT_FALSE(Platform::callWithFaultGuard(Testing::readFrom, nullptr, result, fault));
     EXPECT_EQ(Kind::accessViolation, fault.kind);
     EXPECT_EQ(Platform::Fault::Access::read, fault.access);
     EXPECT_EQ(0, hostCalls.load());
@@ -158,9 +159,9 @@ TEST(FaultGuard, ExceptionsPassThroughAndEndTheGuardsTheyLeave)
     EXPECT_EQ(1, hostCalls.load());
 
     int value = 4;
-    EXPECT_TRUE(Platform::callWithFaultGuard(ZelTest::returnValue, &value, result, fault));
+    EXPECT_TRUE(Platform::callWithFaultGuard(Testing::returnValue, &value, result, fault));
     EXPECT_EQ(4, result);
-    EXPECT_FALSE(Platform::callWithFaultGuard(ZelTest::divideByZero, nullptr, result, fault));
+    EXPECT_FALSE(Platform::callWithFaultGuard(Testing::divideByZero, nullptr, result, fault));
     EXPECT_EQ(Kind::integerDivideByZero, fault.kind);
     EXPECT_EQ(1, hostCalls.load());
 }

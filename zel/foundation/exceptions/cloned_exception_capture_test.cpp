@@ -16,6 +16,7 @@
 
 namespace Zel = Kova::Tirsel::Zel;
 namespace Ex = Kova::Tirsel::Zel::Exceptions;
+namespace Testing = Kova::Tirsel::Zel::Testing;
 
 namespace {
 
@@ -156,15 +157,15 @@ TEST(ClonedExceptionCapture, RunAndCatchExceptionReturnsTheResultAndLeavesOutAlo
     for (int value : {7, 0, -3}) {
         SCOPED_TRACE(value);
         ExceptionPtr out;
-        EXPECT_EQ(value, Ex::ClonedException::runAndCatchException(ZelTest::returnValue, &value, &out));
+        EXPECT_EQ(value, Ex::ClonedException::runAndCatchException(Testing::returnValue, &value, &out));
         EXPECT_FALSE(out);
 
         const ExceptionPtr earlier = Ex::NotSupportedException("earlier").clone();
         ExceptionPtr kept = earlier;
-        EXPECT_EQ(value, Ex::ClonedException::runAndCatchException(ZelTest::returnValue, &value, &kept));
+        EXPECT_EQ(value, Ex::ClonedException::runAndCatchException(Testing::returnValue, &value, &kept));
         EXPECT_EQ(earlier, kept);
 
-        EXPECT_EQ(value, Ex::ClonedException::runAndCatchException(ZelTest::returnValue, &value, nullptr));
+        EXPECT_EQ(value, Ex::ClonedException::runAndCatchException(Testing::returnValue, &value, nullptr));
     }
 }
 

@@ -25,6 +25,7 @@
 
 namespace Zel = Kova::Tirsel::Zel;
 namespace Ex = Kova::Tirsel::Zel::Exceptions;
+namespace Testing = Kova::Tirsel::Zel::Testing;
 
 namespace {
 
@@ -62,11 +63,11 @@ TEST(FaultCapture, AccessViolations)
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"null read", ZelTest::readFrom, nullptr, false,
+        {"null read", Testing::readFrom, nullptr, false,
          "Serious exception: Access violation reading from address 0x0000000000000000"},
-        {"read of a low address", ZelTest::readFrom, reinterpret_cast<void*>(0x10), false,
+        {"read of a low address", Testing::readFrom, reinterpret_cast<void*>(0x10), false,
          "Serious exception: Access violation reading from address 0x0000000000000010"},
-        {"null write", ZelTest::writeNull, nullptr, true,
+        {"null write", Testing::writeNull, nullptr, true,
          "Serious exception: Access violation writing to address 0x0000000000000000"},
     };
     for (const Case& c : cases) {
@@ -87,7 +88,7 @@ TEST(FaultCapture, AccessViolations)
     // A jump to address 0 fails at the instruction fetch, which counts as a
     // write, in no module.
     ExceptionPtr out;
-    EXPECT_EQ(0, run(ZelTest::callNull, nullptr, out));
+    EXPECT_EQ(0, run(Testing::callNull, nullptr, out));
     ASSERT_TRUE(out);
     const auto& violation = dynamic_cast<const Ex::AccessViolationException&>(*out);
     EXPECT_TRUE(violation.isWriteAccess());
@@ -101,7 +102,7 @@ TEST(FaultCapture, IntegerDivisionByZero)
 {
     ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS();
     ExceptionPtr out;
-    EXPECT_EQ(0, run(ZelTest::divideByZero, nullptr, out));
+    EXPECT_EQ(0, run(Testing::divideByZero, nullptr, out));
     ASSERT_TRUE(out);
     ASSERT_EQ(typeid(Ex::SystemException), typeid(*out));
     const auto& e = static_cast<const Ex::SystemException&>(*out);
@@ -141,7 +142,7 @@ TEST(FaultCapture, TheCallersRoundingModeSurvivesAFault)
     const int mode = std::fegetround();
     ASSERT_EQ(0, std::fesetround(FE_UPWARD));
     ExceptionPtr out;
-    run(ZelTest::readFrom, nullptr, out);
+    run(Testing::readFrom, nullptr, out);
     EXPECT_EQ(FE_UPWARD, std::fegetround());
     std::fesetround(mode);
     EXPECT_TRUE(out);
@@ -151,7 +152,7 @@ void expectStackOverflowCaptured()
 {
     for (int round = 0; round < 2; ++round) {
         ExceptionPtr out;
-        EXPECT_EQ(0, run(ZelTest::overflowStack, nullptr, out));
+        EXPECT_EQ(0, run(Testing::overflowStack, nullptr, out));
         ASSERT_TRUE(out);
         ASSERT_EQ(typeid(Ex::SystemException), typeid(*out));
         EXPECT_EQ(0xC00000FDu, static_cast<const Ex::SystemException&>(*out).getExceptionCode());
@@ -160,7 +161,7 @@ void expectStackOverflowCaptured()
     // The thread's stack is whole again.
     int value = 5;
     ExceptionPtr out;
-    EXPECT_EQ(5, run(ZelTest::returnValue, &value, out));
+    EXPECT_EQ(5, run(Testing::returnValue, &value, out));
     EXPECT_FALSE(out);
 }
 
@@ -193,10 +194,10 @@ TEST(FaultCapture, StackOverflowOnAThreadWithASmallStack)
 int nestedGuards(void* arg)
 {
     ExceptionPtr inner;
-    if (Ex::ClonedException::runAndCatchException(ZelTest::readFrom, nullptr, &inner) != 0 || !inner ||
+    if (Ex::ClonedException::runAndCatchException(Testing::readFrom, nullptr, &inner) != 0 || !inner ||
         typeid(*inner) != typeid(Ex::AccessViolationException))
         return -1;
-    if (*static_cast<bool*>(arg)) return ZelTest::divideByZero(nullptr);
+    if (*static_cast<bool*>(arg)) return Testing::divideByZero(nullptr);
     return 5;
 }
 
@@ -218,13 +219,13 @@ TEST(FaultCapture, AFaultInANestedGuardIsCapturedByIt)
 TEST(FaultCapture, WithoutOutAFaultShowsInTheResult)
 {
     ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS();
-    EXPECT_EQ(0, Ex::ClonedException::runAndCatchException(ZelTest::writeNull, nullptr, nullptr));
-    EXPECT_EQ(0, Ex::ClonedException::runAndCatchException(ZelTest::divideByZero, nullptr, nullptr));
+    EXPECT_EQ(0, Ex::ClonedException::runAndCatchException(Testing::writeNull, nullptr, nullptr));
+    EXPECT_EQ(0, Ex::ClonedException::runAndCatchException(Testing::divideByZero, nullptr, nullptr));
 }
 
 struct FaultingDestructor
 {
-    ~FaultingDestructor() { ZelTest::writeNull(nullptr); }
+    ~FaultingDestructor() { Testing::writeNull(nullptr); }
 };
 
 int faultWhileHandling(void*)
@@ -232,7 +233,7 @@ int faultWhileHandling(void*)
     try {
         throw std::runtime_error("being handled");
     } catch (...) {
-        return ZelTest::readFrom(nullptr);
+        return Testing::readFrom(nullptr);
     }
 }
 
@@ -290,7 +291,7 @@ TEST(FaultCaptureConcurrency, ThreadsFaultingAtOnceEachGetTheirOwnRecord)
                 // Each thread reads its own unmapped address.
                 void* address = reinterpret_cast<void*>(std::uintptr_t(0x100) * (t + 1) + r);
                 ExceptionPtr out;
-                if (Ex::ClonedException::runAndCatchException(ZelTest::readFrom, address, &out) != 0 || !out) continue;
+                if (Ex::ClonedException::runAndCatchException(Testing::readFrom, address, &out) != 0 || !out) continue;
                 const auto* violation = dynamic_cast<const Ex::AccessViolationException*>(out.get());
                 addresses[t].push_back(violation != nullptr ? violation->getAddress() : nullptr);
             }
@@ -336,9 +337,9 @@ TEST(FaultCaptureDeathTest, FaultsOutsideTheGuardEndTheProcess)
     EXPECT_EXIT(
         {
             ExceptionPtr out;
-            run(ZelTest::readFrom, nullptr, out);
+            run(Testing::readFrom, nullptr, out);
             if (!out) std::_Exit(3);
-            ZelTest::writeNull(nullptr);
+            Testing::writeNull(nullptr);
             std::_Exit(0);
         },
         testing::KilledBySignal(SIGSEGV), "");
@@ -346,7 +347,7 @@ TEST(FaultCaptureDeathTest, FaultsOutsideTheGuardEndTheProcess)
     EXPECT_EXIT(
         {
             holdAGuardOpen();
-            ZelTest::divideByZero(nullptr);
+            Testing::divideByZero(nullptr);
             std::_Exit(0);
         },
         testing::KilledBySignal(SIGFPE), "");
