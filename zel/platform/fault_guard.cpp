@@ -118,12 +118,18 @@ public:
     }
 
 private:
+    // One system call per signal each way: the library's handler goes in and
+    // the disposition found comes out in the same call.
     void install()
     {
+        struct sigaction ours = {};
+        ours.sa_sigaction = onFault;
+        ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&ours.sa_mask);
         const int next = slot_.load(std::memory_order_relaxed) ^ 1;
         for (int i = 0; i < faultSignalCount; ++i) {
             struct sigaction& saved = previous_[next][i];
-            ::sigaction(faultSignals[i], nullptr, &saved);
+            ::sigaction(faultSignals[i], &ours, &saved);
             // Never forward to ourselves: a host may have put the library's
             // handler back after a guard ended.
             if (isOurs(saved)) {
@@ -132,22 +138,16 @@ private:
             }
         }
         slot_.store(next, std::memory_order_release);
-
-        struct sigaction ours = {};
-        ours.sa_sigaction = onFault;
-        ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&ours.sa_mask);
-        for (int signal : faultSignals) ::sigaction(signal, &ours, nullptr);
     }
 
     void restore()
     {
         const int slot = slot_.load(std::memory_order_relaxed);
         for (int i = 0; i < faultSignalCount; ++i) {
-            struct sigaction current = {};
-            ::sigaction(faultSignals[i], nullptr, &current);
+            struct sigaction replaced = {};
+            ::sigaction(faultSignals[i], &previous_[slot][i], &replaced);
             // A handler the host installed meanwhile stays.
-            if (isOurs(current)) ::sigaction(faultSignals[i], &previous_[slot][i], nullptr);
+            if (!isOurs(replaced)) ::sigaction(faultSignals[i], &replaced, nullptr);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "support/faults.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 
@@ -164,6 +165,29 @@ TEST(FaultGuard, ExceptionsPassThroughAndEndTheGuardsTheyLeave)
     EXPECT_FALSE(Platform::callWithFaultGuard(Testing::divideByZero, nullptr, result, fault));
     EXPECT_EQ(Kind::integerDivideByZero, fault.kind);
     EXPECT_EQ(1, hostCalls.load());
+}
+
+TEST(FaultGuard, TheCallersSignalMaskIsBackAfterAFault)
+{
+    ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS();
+    struct BlockThenFault
+    {
+        static int fn(void*)
+        {
+            sigset_t block;
+            sigemptyset(&block);
+            sigaddset(&block, SIGUSR1);
+            pthread_sigmask(SIG_BLOCK, &block, nullptr);
+            return Testing::readFrom(nullptr);
+        }
+    };
+    int result = 0;
+    Platform::Fault fault;
+    EXPECT_FALSE(Platform::callWithFaultGuard(BlockThenFault::fn, nullptr, result, fault));
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_EQ(0, sigismember(&mask, SIGUSR1));
+    EXPECT_EQ(0, sigismember(&mask, SIGSEGV));
 }
 
 }

@@ -39,7 +39,8 @@ public:
     // std::bad_alloc a MemoryException, another std::exception a
     // ClonedStdException. Anything else goes to the registered handlers in
     // registration order (one that throws is skipped); when none of them
-    // captures it, it becomes an UnknownException.
+    // captures it, it becomes an UnknownException. Outside a handler there is
+    // nothing to rethrow, and the runtime ends the process.
     static boost::shared_ptr<const ICloneableException> catchException();
 
     // Appends a copy of handler to the handlers catchException asks. Not
