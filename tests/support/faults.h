@@ -23,6 +23,21 @@
 #define ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS() static_cast<void>(0)
 #endif
 
+// Under any sanitizer a fault outside a guard goes to the sanitizer's own
+// handler, which reports it and ends the process with an exit code of its
+// own rather than by the signal: tests of how such faults end the process
+// skip there.
+#if defined(ZEL_SANITIZER_TAKES_FAULTS) || defined(__SANITIZE_THREAD__)
+#define ZEL_SKIP_IF_SANITIZER_ENDS_FAULTS() GTEST_SKIP() << "the sanitizer of this build ends faulting processes itself"
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEL_SKIP_IF_SANITIZER_ENDS_FAULTS() GTEST_SKIP() << "the sanitizer of this build ends faulting processes itself"
+#endif
+#endif
+#ifndef ZEL_SKIP_IF_SANITIZER_ENDS_FAULTS
+#define ZEL_SKIP_IF_SANITIZER_ENDS_FAULTS() static_cast<void>(0)
+#endif
+
 namespace Kova::Tirsel::Zel::Testing {
 
 // Reads an int from the address arg points to (null when arg is null).

@@ -330,7 +330,7 @@ void holdAGuardOpen()
 
 TEST(FaultCaptureDeathTest, FaultsOutsideTheGuardEndTheProcess)
 {
-    ZEL_SKIP_IF_SANITIZER_TAKES_FAULTS();
+    ZEL_SKIP_IF_SANITIZER_ENDS_FAULTS();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // After a captured fault, a fault outside the guard ends the process as it
     // would without the library.
