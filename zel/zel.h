@@ -44,6 +44,7 @@
 #include "zel/foundation/exceptions/cloneable_exception.h"
 #include "zel/foundation/exceptions/cloneable_exception_base.h"
 #include "zel/foundation/exceptions/cloned_exception.h"
+#include "zel/foundation/exceptions/exception_record.h"
 #include "zel/foundation/exceptions/memory_exception.h"
 #include "zel/foundation/exceptions/nested_exception.h"
 #include "zel/foundation/exceptions/simple_exception.h"

@@ -94,7 +94,8 @@ int signalIndex(int signal)
 // is installed while at least one guard is active anywhere in the process;
 // the dispositions found before are kept for forwarding and put back when the
 // last guard ends. The saved dispositions alternate between two slots, so
-// that a handler forwarding a fault never reads a slot being written.
+// that a handler forwarding a fault never reads a slot being written (during
+// an install it reads the ones the install before saved).
 class Dispositions
 {
 public:
@@ -167,7 +168,9 @@ bool raisedByFault(const siginfo_t* info)
 }
 
 // Hands a fault or signal the guard does not take to the disposition in
-// force before the guards.
+// force before the guards: its handler is called on the same stack with the
+// same arguments (its flags and mask are not replayed), or its default action
+// happens.
 void forward(int signal, siginfo_t* info, void* context)
 {
     const struct sigaction& previous = dispositions.previous(signal);
