@@ -1,7 +1,7 @@
 #include "zel/bulkdef/entity/derived_entity_def.h"
 
 #include "zel/bulkdef/entity/internal/entity_comparison.h"
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 #include "zel/foundation/hasher.h"
 
 #include <stdexcept>
@@ -29,7 +29,7 @@ const EntityDef& DerivedEntityDef::getInput(unsigned i) const
     if (i >= inputs_.size())
         throw std::invalid_argument("[DerivedEntityDef::getInput] Index is out of range.");
     if (!inputs_[i])
-        throw Exceptions::TextException("[DerivedEntityDef::getInput] Input entity is not set.");
+        throw Exceptions::Internal::TextException("[DerivedEntityDef::getInput] Input entity is not set.");
     return *inputs_[i];
 }
 

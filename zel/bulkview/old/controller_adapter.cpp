@@ -1,6 +1,6 @@
 #include "zel/bulkview/old/controller_adapter.h"
 
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -102,7 +102,7 @@ int ControllerAdapter::size(int axis)
 
 int ControllerAdapter::brick(int, int i, int j, int k)
 {
-    if (!counted_) throw Exceptions::TextException("[ControllerAdapter::brick] The controller is not open.");
+    if (!counted_) throw Exceptions::Internal::TextException("[ControllerAdapter::brick] The controller is not open.");
     checkInData("[ControllerAdapter::brick]", i, j, k);
     return static_cast<int>(brickID(i, j, k));
 }
@@ -119,13 +119,13 @@ int ControllerAdapter::offset(int, int i, int j, int k)
 
 int ControllerAdapter::open()
 {
-    if (opened_ || accessor_ == nullptr) throw Exceptions::TextException(SingleViewText);
+    if (opened_ || accessor_ == nullptr) throw Exceptions::Internal::TextException(SingleViewText);
     brickSize_ = FixedVector<3, int>(1);
     opened_ = true;
     long long n[3];
     for (int d = 0; d < 3; ++d) n[d] = (static_cast<long long>(dataSize_[d]) + brickSize_[d] - 1) / brickSize_[d];
     const long long count = brickProduct(n);
-    if (count >= 2147483648LL) throw Exceptions::TextException(SmallDatasetsText);
+    if (count >= 2147483648LL) throw Exceptions::Internal::TextException(SmallDatasetsText);
     bricksPerRow_ = static_cast<int>(n[0]);
     // Wraps (like the 32-bit product it is) only when another axis is empty,
     // and then no brick exists that would use it.
@@ -184,7 +184,7 @@ void ControllerAdapter::checkInData(const char* where, int i, int j, int k) cons
 
 void* ControllerAdapter::serve(int b, ZelEnums::Access access)
 {
-    if (!counted_ || accessor_ == nullptr) throw Exceptions::TextException(NotOpenText);
+    if (!counted_ || accessor_ == nullptr) throw Exceptions::Internal::TextException(NotOpenText);
     if (b < 0 || b >= brickCount_) throw std::out_of_range(BrickRangeText);
     const FixedVector<3, int> x = brickPos(b);
     if (rowSpan_.load(std::memory_order_acquire) != 0 && heldAccess_ == access && heldBoxContains(x))
