@@ -1,6 +1,6 @@
 #include "zel/bulkview/filters/cache_filter.h"
 
-#include "zel/bulkview/filters/cache_filter_impl.h"
+#include "zel/bulkview/filters/internal/cache_filter_impl.h"
 #include "support/brick_accessor.h"
 #include "support/recording_accessor.h"
 #include "support/recording_client.h"
@@ -16,6 +16,7 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 namespace {
 
+using Internal::CacheFilterImpl;
 using Testing::BrickAccessor;
 using Testing::CallLog;
 using Index = FixedVector<4, int>;

@@ -1,6 +1,6 @@
 #include "zel/bulkview/filters/value_convert_filter.h"
 
-#include "zel/bulkview/filters/temp_buffer_owner.h"
+#include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 #include "zel/foundation/type_register.h"
 
 #include <algorithm>

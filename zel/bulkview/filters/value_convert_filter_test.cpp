@@ -1,12 +1,11 @@
 #include "zel/bulkview/filters/value_convert_filter.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
-#include "zel/bulkview/filters/temp_buffer_owner.h"
-#include "zel/converters/value_converter_factory.h"
-#include "zel/foundation/scale_offset.h"
+#include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
+#include "support/cast_converter.h"
 #include "support/recording_accessor.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,6 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 namespace {
 
-using Converters::ValueConverterFactory;
 using Testing::BrickAccessor;
 using Testing::CallLog;
 using Testing::RecordingAccessor;
@@ -29,13 +27,10 @@ using Testing::v4;
 using Converter = boost::shared_ptr<const IValueConverter>;
 using Index = FixedVector<4, int>;
 
-Converter converter(const std::type_info& from, const std::type_info& to)
-{
-    return ValueConverterFactory::getTypeConverter(from, to);
-}
+using Testing::castConverter;
 
-const Converter shortToFloat = converter(typeid(short), typeid(float));
-const Converter floatToShort = converter(typeid(float), typeid(short));
+const Converter shortToFloat = castConverter<short, float>();
+const Converter floatToShort = castConverter<float, short>();
 
 float& sampleIn(const BufferHandle& h, const Index& x)
 {
@@ -119,9 +114,9 @@ TEST(ValueConvertFilter, ApplyChecksItsArgumentsAndDestroysTheTargetWhenItThrows
          apply + "value size does not match the forward converter's target type."},
         {"value size too large", 8, shortToFloat, nullptr,
          apply + "value size does not match the forward converter's target type."},
-        {"backward from another type", 4, shortToFloat, converter(typeid(unsigned char), typeid(short)),
+        {"backward from another type", 4, shortToFloat, castConverter<unsigned char, short>(),
          apply + "backward converter does not convert the forward converter's target type back to its source type."},
-        {"backward to another type", 4, shortToFloat, converter(typeid(float), typeid(unsigned char)),
+        {"backward to another type", 4, shortToFloat, castConverter<float, unsigned char>(),
          apply + "backward converter does not convert the forward converter's target type back to its source type."},
     };
     for (const Case& c : cases) {

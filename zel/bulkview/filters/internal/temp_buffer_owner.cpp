@@ -1,4 +1,4 @@
-#include "zel/bulkview/filters/temp_buffer_owner.h"
+#include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 
 #include <climits>
 #include <cstring>

@@ -1,5 +1,5 @@
-#ifndef ZEL_BULKVIEW_FILTERS_CACHE_FILTER_IMPL_H
-#define ZEL_BULKVIEW_FILTERS_CACHE_FILTER_IMPL_H
+#ifndef ZEL_BULKVIEW_FILTERS_INTERNAL_CACHE_FILTER_IMPL_H
+#define ZEL_BULKVIEW_FILTERS_INTERNAL_CACHE_FILTER_IMPL_H
 
 #include "zel/bulkview/filters/cache_filter.h"
 #include "zel/foundation/geometry/open_ended_range.h"
@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-namespace Kova::Tirsel::Zel::BulkView::Filters {
+namespace Kova::Tirsel::Zel::BulkView::Filters::Internal {
 
-// Internal: the cache over the first N axes of the data (N = 2, 3 or 4).
+// The cache over the first N axes of the data (N = 2, 3 or 4).
 //
 // Lookups test the first N axes of an index against the entries' boxes.
 // Each entry remembers which entry was asked for right after it, so a reader

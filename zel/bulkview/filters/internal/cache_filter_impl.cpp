@@ -1,9 +1,9 @@
-#include "zel/bulkview/filters/cache_filter_impl.h"
+#include "zel/bulkview/filters/internal/cache_filter_impl.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace Kova::Tirsel::Zel::BulkView::Filters {
+namespace Kova::Tirsel::Zel::BulkView::Filters::Internal {
 
 namespace {
 

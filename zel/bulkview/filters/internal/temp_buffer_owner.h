@@ -1,8 +1,9 @@
-#ifndef ZEL_BULKVIEW_FILTERS_TEMP_BUFFER_OWNER_H
-#define ZEL_BULKVIEW_FILTERS_TEMP_BUFFER_OWNER_H
+#ifndef ZEL_BULKVIEW_FILTERS_INTERNAL_TEMP_BUFFER_OWNER_H
+#define ZEL_BULKVIEW_FILTERS_INTERNAL_TEMP_BUFFER_OWNER_H
 
 #include "zel/bulkview/buffer_handle.h"
 #include "zel/bulkview/filters/value_convert_filter.h"
+#include "zel/export.h"
 #include "zel/foundation/geometry/open_ended_range.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace Kova::Tirsel::Zel::BulkView::Filters {
 // The temporary state behind one window of a value-conversion filter: the
 // buffer of converted samples handed out above, the target buffer they were
 // converted from and the pending write-back. It owns the caller's handle, so
-// it lives as long as some handle references it. Internal to the library.
+// it lives as long as some handle references it.
 //
 // A window handed out for writing stays pending while any handle holds the
 // owner: a copy of the handle (a cache above the filter keeps them) may write
@@ -23,7 +24,7 @@ namespace Kova::Tirsel::Zel::BulkView::Filters {
 // While the filter lives it keeps the owner in its list; when the filter goes
 // first it writes back and detaches the owner, which then holds only its
 // temporary buffer.
-class __attribute__((visibility("hidden"))) ValueConvertFilter::TempBufferOwner : public BufferHandle::Owner
+class ZEL_HIDDEN ValueConvertFilter::TempBufferOwner : public BufferHandle::Owner
 {
 public:
     TempBufferOwner(ValueConvertFilter& filter, int valueSize);
