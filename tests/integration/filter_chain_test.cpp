@@ -79,17 +79,13 @@ struct Order
 {
     const char* name;
     std::function<Accessor(Accessor)> build;
-    // A cache above the conversion keeps windows converted before later
-    // writes into other windows over the same samples and may serve reads
-    // from them; the writes themselves all reach the target.
-    bool readsBackWrites;
 };
 
 const std::vector<Order> orders = {
-    {"subset, cache, conversion", [](Accessor a) { return convertOf(cacheOf(subsetOf(std::move(a)))); }, true},
-    {"cache, conversion, subset", [](Accessor a) { return subsetOf(convertOf(cacheOf(std::move(a)))); }, true},
-    {"conversion, subset, cache", [](Accessor a) { return cacheOf(subsetOf(convertOf(std::move(a)))); }, false},
-    {"subset, conversion, cache", [](Accessor a) { return cacheOf(convertOf(subsetOf(std::move(a)))); }, false},
+    {"subset, cache, conversion", [](Accessor a) { return convertOf(cacheOf(subsetOf(std::move(a)))); }},
+    {"cache, conversion, subset", [](Accessor a) { return subsetOf(convertOf(cacheOf(std::move(a)))); }},
+    {"conversion, subset, cache", [](Accessor a) { return cacheOf(subsetOf(convertOf(std::move(a)))); }},
+    {"subset, conversion, cache", [](Accessor a) { return cacheOf(convertOf(subsetOf(std::move(a)))); }},
 };
 
 float written(int i, int j)
@@ -146,11 +142,9 @@ TEST(ValueConvertChain, ReadsAndWritesThroughEveryOrderOfTheFilters)
                     ASSERT_EQ(static_cast<float>(original(xOf(i), yOf(j), 0)), view.get(i, j)) << i << ", " << j;
 
             writePattern(view);
-            if (order.readsBackWrites) {
-                for (int i = 0; i < vi; ++i)
-                    for (int j = 0; j < vj; ++j)
-                        ASSERT_EQ(expected(i, j, 0), view.get(i, j)) << i << ", " << j;
-            }
+            for (int i = 0; i < vi; ++i)
+                for (int j = 0; j < vj; ++j)
+                    ASSERT_EQ(expected(i, j, 0), view.get(i, j)) << i << ", " << j;
         }
         // The writes are back in the host's samples once the view lets go.
         expectHostSamples(array, 0);

@@ -7,6 +7,7 @@
 #include "support/brick_accessor.h"
 #include "support/cast_converter.h"
 #include "support/recording_accessor.h"
+#include "support/recording_client.h"
 
 #include <gtest/gtest.h>
 
@@ -278,47 +279,79 @@ TEST(ValueConvertFilter, WriteRequestAfterReadFetchesTheTargetBufferForWriting)
     EXPECT_EQ(2, chain.target->getBufferCalls);
 }
 
-TEST(ValueConvertFilter, PendingWritesOfASharedOwnerAreNeitherLostNorOverwritten)
+TEST(ValueConvertFilter, AWindowOverSamplesOfAnotherWindowThatMayBeWrittenDropsItFirst)
 {
     // A holder (as a cache above the filter does) keeps a copy of a handle
-    // whose window was handed out for writing.
-    Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
-    BufferHandle view;
-    chain.filter->getBuffer(v4(0, 0, 10), ZelEnums::ACCESS_READ_WRITE, view);
-    BufferHandle kept = view;
-    sampleIn(view, v4(0, 0, 20)) = 1.0f;
+    // whose window was handed out; the view moves on to an overlapping one.
+    struct Case
+    {
+        const char* name;
+        ZelEnums::Access kept;
+        ZelEnums::Access next;
+        bool dropped;
+    };
+    const std::vector<Case> cases = {
+        {"written, then read", ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_READ, true},
+        {"written, then written", ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_READ_WRITE, true},
+        {"written with access write, then read", ZelEnums::ACCESS_WRITE, ZelEnums::ACCESS_READ, true},
+        {"read, then written", ZelEnums::ACCESS_READ, ZelEnums::ACCESS_READ_WRITE, true},
+        {"read, then read", ZelEnums::ACCESS_READ, ZelEnums::ACCESS_READ, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
+        Testing::RecordingClient client;
+        chain.filter->setClient(&client);
+        BufferHandle view;
+        chain.filter->getBuffer(v4(0, 0, 10), c.kept, view);
+        BufferHandle kept = view;
+        if (c.kept != ZelEnums::ACCESS_READ)
+            sampleIn(view, v4(0, 0, 20)) = 1.0f;
 
-    // The view moves on: the shared window goes back first, so the new
-    // window over the same samples sees the write.
-    chain.filter->getBuffer(v4(0, 0, 15), ZelEnums::ACCESS_READ_WRITE, view);
-    EXPECT_EQ(1, chain.bricks.at(v4(0, 0, 20)));
-    EXPECT_EQ(1.0f, sampleIn(view, v4(0, 0, 20)));
+        chain.filter->getBuffer(v4(0, 0, 15), c.next, view);
+        if (c.dropped) {
+            // The holder is told to let go before the window goes back, and
+            // the new window sees what was written into the old one.
+            EXPECT_EQ(std::vector<std::string>{"releaseBuffer"}, client.calls);
+            EXPECT_EQ(kept.buffer(), client.lastBuffer);
+            EXPECT_EQ(kept.owner().get(), client.lastOwner);
+        } else {
+            EXPECT_TRUE(client.calls.empty());
+        }
+        const short want = c.kept != ZelEnums::ACCESS_READ ? 1 : Chain::number(v4(0, 0, 20));
+        EXPECT_EQ(want, chain.bricks.at(v4(0, 0, 20)));
+        EXPECT_EQ(static_cast<float>(want), sampleIn(view, v4(0, 0, 20)));
 
-    // Both windows are written again; neither write-back carries its stale
-    // copy of the other's sample.
-    sampleIn(kept, v4(0, 0, 30)) = 2.0f;
-    sampleIn(view, v4(0, 0, 40)) = 3.0f;
-    chain.filter->getBuffer(v4(0, 0, 250), ZelEnums::ACCESS_READ, view);
-    EXPECT_EQ(3, chain.bricks.at(v4(0, 0, 40)));
-    kept.reset(true);
-    EXPECT_EQ(1, chain.bricks.at(v4(0, 0, 20)));
-    EXPECT_EQ(2, chain.bricks.at(v4(0, 0, 30)));
-    EXPECT_EQ(3, chain.bricks.at(v4(0, 0, 40)));
+        // Written again, the new window goes back; nothing stale follows it.
+        if (c.next != ZelEnums::ACCESS_READ) {
+            sampleIn(view, v4(0, 0, 20)) = 3.0f;
+            chain.filter->getBuffer(v4(0, 0, 250), ZelEnums::ACCESS_READ, view);
+            EXPECT_EQ(3, chain.bricks.at(v4(0, 0, 20)));
+        }
+        kept.reset(true);
+        view.reset(true);
+        EXPECT_EQ(c.next != ZelEnums::ACCESS_READ ? 3 : want, chain.bricks.at(v4(0, 0, 20)));
+    }
 }
 
-TEST(ValueConvertFilter, AWindowOverSamplesWrittenThroughAnotherHandleSeesTheWrites)
+TEST(ValueConvertFilter, WindowsOverOtherSamplesStayWhereTheyAre)
 {
     Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
+    Testing::RecordingClient client;
+    chain.filter->setClient(&client);
     BufferHandle first;
     BufferHandle second;
     chain.filter->getBuffer(v4(0, 0, 10), ZelEnums::ACCESS_READ_WRITE, first);
     sampleIn(first, v4(0, 0, 50)) = -8.0f;
-    chain.filter->getBuffer(v4(0, 0, 40), ZelEnums::ACCESS_READ, second);
-    EXPECT_EQ(-8.0f, sampleIn(second, v4(0, 0, 50)));
-    chain.filter->getBuffer(v4(0, 0, 200), ZelEnums::ACCESS_READ, second);
+    chain.filter->getBuffer(v4(0, 0, 200), ZelEnums::ACCESS_READ_WRITE, second);
+    sampleIn(second, v4(0, 0, 210)) = -7.0f;
     sampleIn(first, v4(0, 0, 51)) = -9.0f;
+    EXPECT_TRUE(client.calls.empty());
     first.reset(true);
+    second.reset(true);
+    EXPECT_EQ(-8, chain.bricks.at(v4(0, 0, 50)));
     EXPECT_EQ(-9, chain.bricks.at(v4(0, 0, 51)));
+    EXPECT_EQ(-7, chain.bricks.at(v4(0, 0, 210)));
 }
 
 TEST(ValueConvertFilter, AccessorUpdatedWritesBackAndLetsGoOfTheTargetBuffers)
