@@ -1,12 +1,12 @@
 #include "zel/bulkview/filters/value_convert_filter.h"
 
+#include "zel/bulkview/filters/internal/handle_offsets.h"
 #include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 #include "zel/foundation/type_register.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <stdexcept>
 
 namespace Kova::Tirsel::Zel::BulkView::Filters {
@@ -21,11 +21,6 @@ bool servesAccess(const BufferHandle& held, ZelEnums::Access access)
     if (held.isCompatibleAccess(access))
         return true;
     return access == ZelEnums::ACCESS_WRITE && held.access() == ZelEnums::ACCESS_READ_WRITE;
-}
-
-bool fitsInt(std::int64_t v)
-{
-    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
 }
 
 }
@@ -210,10 +205,10 @@ ValueConvertFilter::Window ValueConvertFilter::windowAt(const TempBufferOwner& o
     for (int d = 0; d < 4; ++d)
         first += (std::int64_t(w.box.begin[d]) - t.begin[d]) * t.strides[d];
     const std::int64_t last = first + std::int64_t(w.count > 0 ? w.count - 1 : 0) * w.stride;
-    if (!fitsInt(first) || !fitsInt(last))
-        throw std::out_of_range(
-            "[ValueConvertFilter::getBuffer] The window lies beyond the 32-bit offsets of the target buffer.");
-    w.offset = static_cast<int>(first);
+    const char* const beyond = "[ValueConvertFilter::getBuffer] The window lies beyond the 32-bit offsets of the "
+                               "target buffer.";
+    Internal::toHandleField(last, beyond);
+    w.offset = Internal::toHandleField(first, beyond);
     return w;
 }
 
