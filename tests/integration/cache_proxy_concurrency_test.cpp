@@ -210,6 +210,29 @@ TEST(CacheConcurrency, TwoReadersMissingOnTheSameIndicesGetTheRightBuffers)
     EXPECT_EQ(wrong2, 0);
 }
 
+TEST(ProxyConcurrency, ProxiesAreMadeAndWiredUnderViewsWhileTheControllerReplacesTargets)
+{
+    auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
+    const Testing::BrickAccessor<float> prototype(Testing::BrickAccessor<float>::index4(8, 8, 1, 1),
+                                                  Testing::BrickAccessor<float>::index4(4, 4, 1, 1));
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::thread maker([&] {
+        while (!done.load()) {
+            // The view sets itself as the client and asks for the size while
+            // the other thread may swap the target it was just made with.
+            Typed2dRoView<float> view(
+                ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(prototype.createClone()), controller));
+            EXPECT_EQ(8, view.size(0));
+            made.fetch_add(1);
+        }
+    });
+    for (int n = 0; n < 2000 || (made.load() < 200 && n < 1000000); ++n)
+        controller->setTarget(std::unique_ptr<IBufferAccessor>(prototype.createClone()));
+    done = true;
+    maker.join();
+}
+
 TEST(ProxyConcurrency, ProxiesComeAndGoWhileTheControllerReplacesTargets)
 {
     auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
