@@ -1,10 +1,13 @@
 #include "zel/bulkview/filters/cache_filter.h"
 
 #include "zel/bulkview/filters/internal/cache_filter_impl.h"
+#include "zel/bulkview/filters/proxy_filter.h"
+#include "zel/bulkview/filters/proxy_target_controller.h"
 #include "support/brick_accessor.h"
 #include "support/recording_accessor.h"
 #include "support/recording_client.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -262,6 +265,30 @@ TEST(CacheFilter, AccessorUpdatedDropsTheEntriesButKeepsTheCount)
     EXPECT_EQ(s.entryCount, 1u);
     EXPECT_EQ(s.cachedSamples, 600u);
     EXPECT_EQ(c.bricks->getBufferCalls, 2);
+}
+
+TEST(CacheFilter, AfterAccessorUpdatedAnswersForTheTargetsNewSizeOnEveryAxis)
+{
+    // Made over 2 x 2 x 1 data (two axes), then re-targeted to 2 x 2 x 300.
+    auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
+    auto flat = std::make_unique<Bricks>(sz(2, 2, 1), sz(2, 2, 1));
+    flat->fill([](const Index& x) { return static_cast<float>(x[0] + 2 * x[1]); });
+    std::unique_ptr<IBufferAccessor> cache =
+        CacheFilter::Apply(ProxyFilter::MakeProxy(std::move(flat), controller), 1 << 20, 1000, 1000);
+    ASSERT_NE(nullptr, dynamic_cast<CacheFilterImpl<2>*>(cache.get()));
+    Testing::RecordingClient client;
+    cache->setClient(&client);
+    BufferHandle h;
+    cache->getBuffer(v4(1, 1), ZelEnums::ACCESS_READ, h);
+
+    auto deep = std::make_unique<Bricks>(sz(2, 2, 300), sz(2, 2, 100));
+    deep->fill([](const Index& x) { return static_cast<float>(x[0] + 2 * x[1] + 4 * x[2]); });
+    controller->setTarget(std::move(deep));
+    for (const Index& x : {Index(v4(1, 1)), v4(1, 1, 150), v4(0, 1, 299), v4(1, 0, 150), v4(0, 0, 0)}) {
+        cache->getBuffer(x, ZelEnums::ACCESS_READ, h);
+        ASSERT_TRUE(h.contains(x)) << x[2];
+        EXPECT_EQ(static_cast<float>(x[0] + 2 * x[1] + 4 * x[2]), static_cast<const float*>(h.buffer())[h.offset(x)]);
+    }
 }
 
 TEST(CacheFilter, CallBacksDropTheirEntriesBeforeTheClientIsTold)

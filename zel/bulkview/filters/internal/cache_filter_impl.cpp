@@ -74,8 +74,11 @@ OpenEndedRange<N, int> CacheFilterImpl<N>::box(const BufferHandle& handle)
 template <int N>
 bool CacheFilterImpl<N>::matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access)
 {
+    // All four axes: after accessorUpdated the target may use more axes than
+    // the N it had when the cache was made, and an entry must hold the index
+    // on each of them.
     const BufferHandle::ArrayInfo& info = entry.handle.info();
-    for (int d = 0; d < N; ++d)
+    for (int d = 0; d < 4; ++d)
         if (!(info.begin[d] <= index[d] && index[d] < info.end[d])) return false;
     return (access == entry.handle.access() || access == ZelEnums::ACCESS_READ) && !entry.handle.isInvalidated();
 }

@@ -13,7 +13,10 @@ namespace Kova::Tirsel::Zel::BulkView::Filters::Internal {
 
 // The cache over the first N axes of the data (N = 2, 3 or 4).
 //
-// Lookups test the first N axes of an index against the entries' boxes.
+// Lookups test an index against the entries' boxes on all four axes (the
+// target may use more axes after accessorUpdated than when the cache was
+// made); the bounding box of what was cached, which refuses requests outside
+// it without a scan and decides the flushes, covers the first N.
 // Each entry remembers which entry was asked for right after it, so a reader
 // that walks the same buffers again finds each one after the first at the
 // first test. Other requests inside the bounding box of what was cached are
