@@ -191,6 +191,9 @@ TEST(CacheFilter, FlushesWhenTooLargeOrTooSparse)
     };
     const std::vector<Case> cases = {
         {"sample limit", sz(600, 1), 1000, 100, 100, {v4(0, 0), v4(0, 1)}, 1, 600, r2(0, 1, 600, 2)},
+        // Reaching the limit exactly keeps the entries; passing it flushes.
+        {"sample limit reached", sz(500, 1), 1000, 100, 100, {v4(0, 0), v4(0, 1)}, 2, 1000, r2(0, 0, 500, 2)},
+        {"sample limit passed by one", sz(500, 1), 999, 100, 100, {v4(0, 0), v4(0, 1)}, 1, 500, r2(0, 1, 500, 2)},
         {"tight, gaps", sz(2, 2), 100000, 1000, 2, {v4(0, 0), v4(2, 0), v4(0, 2)}, 1, 4, r2(0, 2, 2, 4)},
         {"tight, tiled", sz(2, 2), 100000, 1000, 2, {v4(0, 0), v4(2, 0), v4(4, 0)}, 3, 12, r2(0, 0, 6, 2)},
         {"half full, adjacent", sz(2, 2), 100000, 1, 1000, {v4(0, 0), v4(2, 0)}, 1, 4, r2(2, 0, 4, 2)},

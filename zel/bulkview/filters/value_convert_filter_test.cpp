@@ -242,6 +242,20 @@ TEST(ValueConvertFilter, WritesGoBackBeforeTheNextWindowIsConverted)
     EXPECT_EQ(Chain::number(v4(0, 0, 41)), chain.bricks.at(v4(0, 0, 41)));
 }
 
+TEST(ValueConvertFilter, EveryAccessThatWritesIsWrittenBack)
+{
+    for (const ZelEnums::Access access : {ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_WRITE}) {
+        SCOPED_TRACE(access);
+        Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
+        BufferHandle h;
+        chain.filter->getBuffer(v4(0, 0, 10), access, h);
+        EXPECT_EQ(access, h.access());
+        sampleIn(h, v4(0, 0, 11)) = -6.0f;
+        h.reset(true);
+        EXPECT_EQ(-6, chain.bricks.at(v4(0, 0, 11)));
+    }
+}
+
 TEST(ValueConvertFilter, WriteBackLeavesSamplesThatWereNotWrittenAsTheyAre)
 {
     Chain chain(v4(1, 1, 60, 1), v4(1, 1, 60, 1));
