@@ -210,7 +210,30 @@ TEST(CacheConcurrency, TwoReadersMissingOnTheSameIndicesGetTheRightBuffers)
     EXPECT_EQ(wrong2, 0);
 }
 
-TEST(ProxyConcurrency, ProxiesAreMadeAndWiredUnderViewsWhileTheControllerReplacesTargets)
+// Stands where a view would: it registers with a proxy and asks for the
+// size, also when it is told that the target changed.
+class SizingClient : public IBufferAccessor::IClient
+{
+public:
+    explicit SizingClient(IBufferAccessor& accessor) : accessor_(accessor) {}
+    std::atomic<int> updates{0};
+
+protected:
+    void accessorUpdated() override
+    {
+        EXPECT_EQ(8, accessor_.getSize()[0]);
+        updates.fetch_add(1);
+    }
+    void bufferInvalidated(const BufferHandle::Owner*) override {}
+    bool prepareBufferRelease(const void*, int&) override { return false; }
+    void releaseBuffer(const void*, boost::intrusive_ptr<BufferHandle::Owner>) override {}
+    std::unique_ptr<IBufferAccessor> releaseAccessor() override { return nullptr; }
+
+private:
+    IBufferAccessor& accessor_;
+};
+
+TEST(ProxyConcurrency, ProxiesAreMadeAndWiredWhileTheControllerReplacesTargets)
 {
     auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
     const Testing::BrickAccessor<float> prototype(Testing::BrickAccessor<float>::index4(8, 8, 1, 1),
@@ -219,11 +242,14 @@ TEST(ProxyConcurrency, ProxiesAreMadeAndWiredUnderViewsWhileTheControllerReplace
     std::atomic<int> made{0};
     std::thread maker([&] {
         while (!done.load()) {
-            // The view sets itself as the client and asks for the size while
-            // the other thread may swap the target it was just made with.
-            Typed2dRoView<float> view(
-                ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(prototype.createClone()), controller));
-            EXPECT_EQ(8, view.size(0));
+            // The proxy is attached from the start; its client and first size
+            // request meet replacements made on the other thread.
+            std::unique_ptr<IBufferAccessor> proxy =
+                ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(prototype.createClone()), controller);
+            SizingClient client(*proxy);
+            proxy->setClient(&client);
+            EXPECT_EQ(8, proxy->getSize()[0]);
+            proxy->setClient(nullptr);
             made.fetch_add(1);
         }
     });
