@@ -253,7 +253,7 @@ TEST(ProxyConcurrency, ProxiesAreMadeAndWiredWhileTheControllerReplacesTargets)
             made.fetch_add(1);
         }
     });
-    for (int n = 0; n < 2000 || (made.load() < 200 && n < 1000000); ++n)
+    for (int n = 0; n < 2000 || (made.load() < 2000 && n < 1000000); ++n)
         controller->setTarget(std::unique_ptr<IBufferAccessor>(prototype.createClone()));
     done = true;
     maker.join();
