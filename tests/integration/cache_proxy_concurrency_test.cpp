@@ -9,6 +9,7 @@
 #include "zel/bulkview/filters/proxy_target_controller.h"
 #include "zel/bulkview/typed_2d_view.h"
 #include "support/brick_accessor.h"
+#include "support/paged_accessor.h"
 #include "support/recording_accessor.h"
 
 #include <boost/make_shared.hpp>
@@ -25,6 +26,7 @@ namespace Kova::Tirsel::Zel::BulkView::Filters {
 namespace {
 
 using Index = FixedVector<4, int>;
+using PagedAccessor = Testing::PagedAccessor<float>;
 
 Index v4(int i, int j)
 {
@@ -33,110 +35,8 @@ Index v4(int i, int j)
 
 float expected(int i, int j)
 {
-    return static_cast<float>(i + 100 * j);
+    return PagedAccessor::sample(i, j);
 }
-
-// Samples i + 100 j over size x size, in pages of 4 x 4 that a worker may
-// page out at any time: it takes a page out of the table (a later request
-// builds a fresh one), tells the client, and keeps the page, so that the test
-// can check afterwards that nobody above still holds it. Each page is the
-// locking owner of its samples.
-class PagedAccessor : public IBufferAccessor
-{
-public:
-    static constexpr int Page = 4;
-
-    class Owner : public BufferHandle::Owner
-    {
-    public:
-        Owner() { enableLocking(); }
-        void lock() override { mutex_.lock(); }
-        void unlock() override { mutex_.unlock(); }
-        int useCount() const { return getReferenceCount(); }
-        std::vector<float> samples;
-
-    private:
-        std::recursive_mutex mutex_;
-    };
-
-    explicit PagedAccessor(int size) : size_(size), pages_(static_cast<std::size_t>((size / Page) * (size / Page))) {}
-
-    Index getSize() const override
-    {
-        Index s = v4(size_, size_);
-        s[2] = s[3] = 1;
-        return s;
-    }
-
-    void setClient(IClient* client) override { client_ = client; }
-    void setHint(HintType, const OpenEndedRange<4, int>&, float) override {}
-    IBufferAccessor* createClone() const override { return nullptr; }
-    void dispose(bool) override {}
-
-    void getBuffer(Index index, ZelEnums::Access, BufferHandle& handle) override
-    {
-        const int pi = index[0] / Page;
-        const int pj = index[1] / Page;
-        boost::intrusive_ptr<Owner> page;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            boost::intrusive_ptr<Owner>& slot = pages_[static_cast<std::size_t>(pj * (size_ / Page) + pi)];
-            if (!slot) {
-                slot = new Owner;
-                for (int j = 0; j < Page; ++j)
-                    for (int i = 0; i < Page; ++i) slot->samples.push_back(expected(pi * Page + i, pj * Page + j));
-            }
-            page = slot;
-        }
-        BufferHandle::ArrayInfo info;
-        info.begin = v4(pi * Page, pj * Page);
-        info.end = v4(pi * Page + Page, pj * Page + Page);
-        info.begin[2] = info.begin[3] = 0;
-        info.end[2] = info.end[3] = 1;
-        info.strides = v4(1, Page);
-        info.strides[2] = info.strides[3] = 0;
-        info.bufferOffset = 0;
-        handle.setOwner(page.get());
-        handle.update(page->samples.data(), info, ZelEnums::ACCESS_READ);
-    }
-
-    // Worker side: page p out, through prepareBufferRelease and releaseBuffer.
-    void release(int p)
-    {
-        boost::intrusive_ptr<Owner> page;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            page.swap(pages_[static_cast<std::size_t>(p)]);
-        }
-        if (!page) return;
-        int value = 0;
-        raisePrepareBufferRelease(*client_, page->samples.data(), value);
-        raiseReleaseBuffer(*client_, page->samples.data(), page);
-        released.push_back(page);
-    }
-
-    // Worker side: declare page p stale.
-    void invalidate(int p)
-    {
-        boost::intrusive_ptr<Owner> page;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            page = pages_[static_cast<std::size_t>(p)];
-        }
-        if (page) raiseBufferInvalidated(*client_, page.get());
-    }
-
-    int pageCount() const { return static_cast<int>(pages_.size()); }
-
-    // The pages the worker released (touched by the worker only).
-    std::vector<boost::intrusive_ptr<Owner>> released;
-
-private:
-    int size_;
-    std::mutex mutex_;
-    std::vector<boost::intrusive_ptr<Owner>> pages_;
-    IClient* client_ = nullptr;
-};
 
 TEST(CacheConcurrency, AViewReadsThroughACacheWhileTheWorkerInvalidatesAndReleases)
 {
