@@ -6,12 +6,13 @@ install(TARGETS zel EXPORT ZelTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# Public headers keep their place below zel/; test headers stay out.
+# Public headers keep their place below zel/; what lives in an internal/
+# folder is the library's own and is never installed, and neither are tests.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/zel
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h"
-  PATTERN "*_test*" EXCLUDE
-  PATTERN "testing" EXCLUDE)
+  PATTERN "internal" EXCLUDE
+  PATTERN "*_test*" EXCLUDE)
 
 set(ZEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zel)
 install(EXPORT ZelTargets NAMESPACE Zel:: DESTINATION ${ZEL_CMAKE_DIR})
@@ -21,3 +22,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZelConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZelConfig.cmake
   ${PROJECT_BINARY_DIR}/ZelConfigVersion.cmake DESTINATION ${ZEL_CMAKE_DIR})
+
+# pkg-config file for hosts built without CMake. Its prefix is found from the
+# file's own place, so the installed tree may be moved.
+file(RELATIVE_PATH ZEL_PC_PREFIX_FROM_PCDIR
+  /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zel.pc.in ${PROJECT_BINARY_DIR}/zel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,4 +1,5 @@
 // A small host program: it uses only the public interface of libzel.so.
+#include "example_vectors.h"
 #include "zel/zel.h"
 
 #include <iostream>
@@ -14,33 +15,21 @@ namespace Zel = Kova::Tirsel::Zel;
 namespace {
 
 using Box2 = Zel::OpenEndedRange<2, int>;
+using Example::str;
 
-Zel::FixedVector<2, int> vec2(int x, int y)
-{
-    Zel::FixedVector<2, int> v;
-    v[0] = x;
-    v[1] = y;
-    return v;
-}
-
-std::string str(const Box2& b)
-{
-    std::ostringstream os;
-    os << "[" << b.begin[0] << "," << b.end[0] << ") x [" << b.begin[1] << "," << b.end[1] << ")";
-    return os.str();
-}
+using Example::point;
 
 void showBoxes()
 {
     std::cout << "Boxes\n";
-    Box2 tile(vec2(0, 0), vec2(5, 3));
-    const Box2 neighbour(vec2(5, 0), vec2(8, 3));
+    Box2 tile(point({0, 0}), point({5, 3}));
+    const Box2 neighbour(point({5, 0}), point({8, 3}));
     std::cout << "  " << str(tile) << " holds " << tile.volume() << " points\n";
     if (tile.tryMerge(neighbour))
         std::cout << "  merged with " << str(neighbour) << ": " << str(tile) << "\n";
 
     Box2 rest = tile;
-    const Box2 cut(vec2(6, -1), vec2(9, 4));
+    const Box2 cut(point({6, -1}), point({9, 4}));
     if (rest.trySubtract(cut))
         std::cout << "  minus " << str(cut) << ": " << str(rest) << "\n";
     std::cout << "  intersection with " << str(cut) << ": " << str(tile.intersection(cut)) << "\n";
@@ -74,7 +63,7 @@ void showTypedView()
     // A 4 x 3 array of floats, axis 0 contiguous, in lazily allocated shared
     // storage: nothing is allocated before the first write.
     const Zel::SharedArray<2> samples(
-        Zel::ArrayConstRef<2>(vec2(0, 0), vec2(4, 3), vec2(1, 4), nullptr, 0, typeid(float), 32),
+        Zel::ArrayConstRef<2>(point({0, 0}), point({4, 3}), point({1, 4}), nullptr, 0, typeid(float), 32),
         Zel::SharedBuffer(new Zel::SharedBuffer::BasicArrayOwner(4 * 3 * sizeof(float))));
     namespace BulkView = Zel::BulkView;
     BulkView::Typed2dRwView<float> view(std::make_unique<BulkView::Accessors::MemoryAccessor>(samples));
@@ -106,7 +95,7 @@ void showStridedView()
         for (int x = 0; x < nx; ++x) samples[x + nx * y] = 10.0f * x + y;
     const Zel::SharedBuffer buffer = Zel::SharedBuffer::createFromExternal(
         samples.data(), static_cast<unsigned>(samples.size() * sizeof(float)), false);
-    const Zel::ArrayConstRef<2> layout(vec2(0, 0), vec2(nx, ny), vec2(1, nx), nullptr, 0, typeid(float), 32);
+    const Zel::ArrayConstRef<2> layout(point({0, 0}), point({nx, ny}), point({1, nx}), nullptr, 0, typeid(float), 32);
     std::unique_ptr<Zel::BulkView::IBufferAccessor> grid =
         std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(Zel::SharedArray<2>(layout, buffer));
 
@@ -138,7 +127,7 @@ void showWholeRoad()
         for (int x = 0; x < nx; ++x) samples[x + nx * y] = static_cast<short>(100 * y + x);
     const Zel::SharedBuffer buffer = Zel::SharedBuffer::createFromExternal(
         samples.data(), static_cast<unsigned>(samples.size() * sizeof(short)), true);
-    const Zel::ArrayConstRef<2> layout(vec2(0, 0), vec2(nx, ny), vec2(1, nx), nullptr, 0, typeid(short), 16);
+    const Zel::ArrayConstRef<2> layout(point({0, 0}), point({nx, ny}), point({1, nx}), nullptr, 0, typeid(short), 16);
     std::unique_ptr<BulkView::IBufferAccessor> chain =
         std::make_unique<BulkView::Accessors::MemoryAccessor>(Zel::SharedArray<2>(layout, buffer));
 

@@ -13,9 +13,9 @@
 namespace {
 
 template <int N>
-std::string run(ZelTest::ByteSource& source, int side, int maxLength)
+std::string run(Kova::Tirsel::Zel::Testing::ByteSource& source, int side, int maxLength)
 {
-    ZelTest::MixRun<N, ZelTest::ByteSource> mix(source, side, maxLength);
+    Kova::Tirsel::Zel::Testing::MixRun<N, Kova::Tirsel::Zel::Testing::ByteSource> mix(source, side, maxLength);
     return mix.run(200);
 }
 
@@ -24,7 +24,7 @@ std::string run(ZelTest::ByteSource& source, int side, int maxLength)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) return 0;
-    ZelTest::ByteSource source(data + 1, size - 1);
+    Kova::Tirsel::Zel::Testing::ByteSource source(data + 1, size - 1);
     std::string fault;
     switch (data[0] % 4) {
     case 0: fault = run<1>(source, 24, 8); break;

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Zel needs, when they
 # are missing. Runs as root (or through sudo when it is available).
 set -e
-packages="cmake ninja-build g++ libboost-dev libboost-thread-dev libgtest-dev libgmock-dev libbenchmark-dev"
+packages="cmake ninja-build g++ libboost-dev libboost-thread-dev libgtest-dev libgmock-dev libbenchmark-dev pkgconf clang-format"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

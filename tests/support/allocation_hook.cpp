@@ -20,7 +20,7 @@ void* allocate(std::size_t size)
 
 }
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 FailingAllocation::FailingAllocation(int n)
 {

@@ -1,7 +1,7 @@
 #ifndef ZEL_TESTS_SUPPORT_ALLOCATION_HOOK_H
 #define ZEL_TESTS_SUPPORT_ALLOCATION_HOOK_H
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 // Makes the n-th allocation through the global operator new that the calling
 // thread makes from now on throw std::bad_alloc (n >= 1), while the hook

@@ -12,7 +12,7 @@ std::atomic<int> watchedCount{0};
 
 }
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 ArrayNewProbe::ArrayNewProbe(std::size_t size, bool fail)
 {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 // Watches the array allocations (operator new[]) of exactly one byte size made
 // on any thread while the probe lives: counts them and, when asked, makes them

@@ -1,32 +1,16 @@
 #ifndef ZEL_TESTS_SUPPORT_ARRAYS_H
 #define ZEL_TESTS_SUPPORT_ARRAYS_H
 
-// Small builders of vectors and dense arrays for tests.
+// Small builders of dense arrays for tests.
 
 #include "zel/foundation/arrays/shared_array.h"
 #include "zel/foundation/buffers/shared_buffer.h"
 #include "zel/foundation/geometry/fixed_vector.h"
+#include "support/geometry_builders.h"
 
-#include <initializer_list>
 #include <typeinfo>
 
 namespace Kova::Tirsel::Zel::Testing {
-
-// A vector from its components; missing trailing components are 0.
-template <int N>
-FixedVector<N, int> vec(std::initializer_list<int> components)
-{
-    FixedVector<N, int> v(0);
-    int d = 0;
-    for (int c : components)
-        v[d++] = c;
-    return v;
-}
-
-inline FixedVector<4, int> v4(int i, int j, int k = 0, int l = 0)
-{
-    return vec<4>({i, j, k, l});
-}
 
 // A dense array of T beginning at 0 with the given size (1 on unused axes),
 // axis 0 contiguous, over the given buffer.

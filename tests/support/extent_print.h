@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // Readable failure output: {first, step, count}, axes joined by " x ".
 inline std::ostream& operator<<(std::ostream& os, const ExtentImpl<int>& e)
@@ -21,6 +21,6 @@ std::ostream& operator<<(std::ostream& os, const ExtentK<N, int>& e)
     return os;
 }
 
-}}}
+}
 
 #endif

@@ -10,7 +10,7 @@
 
 // Minimal source and transform definitions for tests of the families that
 // hold them: a name decides equality and hash.
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 class FakeSource : public Kova::Tirsel::Zel::BulkDef::SourceDef
 {
@@ -87,6 +87,6 @@ private:
     int factor_;
 };
 
-} // namespace ZelTest
+}
 
 #endif

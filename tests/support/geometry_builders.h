@@ -6,26 +6,30 @@
 
 #include <ostream>
 
-// Short forms for tests: vec({1, 2, 3}) and box({0, 0}, {5, 3}) = [0,5) x [0,3).
-namespace ZelTest {
+// The tests' one way to write points and boxes: vec({1, 2, 3}), vec<4>({1, 2})
+// (missing trailing components are 0), v4(i, j) for the four-axis indices of
+// accessors, and box({0, 0}, {5, 3}) = [0,5) x [0,3).
+namespace Kova::Tirsel::Zel::Testing {
 
 template <int N>
-Kova::Tirsel::Zel::FixedVector<N, int> vec(const int (&c)[N])
+FixedVector<N, int> vec(const int (&c)[N])
 {
-    Kova::Tirsel::Zel::FixedVector<N, int> v;
+    FixedVector<N, int> v;
     for (int d = 0; d < N; ++d) v[d] = c[d];
     return v;
 }
 
+inline FixedVector<4, int> v4(int i, int j, int k = 0, int l = 0) { return vec<4>({i, j, k, l}); }
+
 template <int N>
-Kova::Tirsel::Zel::OpenEndedRange<N, int> box(const int (&b)[N], const int (&e)[N])
+OpenEndedRange<N, int> box(const int (&b)[N], const int (&e)[N])
 {
-    return Kova::Tirsel::Zel::OpenEndedRange<N, int>(vec(b), vec(e));
+    return OpenEndedRange<N, int>(vec(b), vec(e));
 }
 
-} // namespace ZelTest
+}
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // Readable failure output: (1, 2, 3) and [0,5) x [0,3).
 template <int N>
@@ -43,6 +47,6 @@ std::ostream& operator<<(std::ostream& os, const OpenEndedRange<N, int>& r)
     return os;
 }
 
-}}}
+}
 
 #endif

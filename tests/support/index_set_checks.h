@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 namespace Zel = Kova::Tirsel::Zel;
 
@@ -87,6 +87,6 @@ template <int N>
     return ::testing::AssertionSuccess();
 }
 
-} // namespace ZelTest
+}
 
 #endif

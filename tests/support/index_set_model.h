@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 namespace ZelModel = Kova::Tirsel::Zel;
 
@@ -583,6 +583,6 @@ private:
     std::ostringstream m_trace;
 };
 
-} // namespace ZelTest
+}
 
 #endif

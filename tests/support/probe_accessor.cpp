@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 using Kova::Tirsel::Zel::FixedVector;
 using Kova::Tirsel::Zel::OpenEndedRange;
@@ -85,33 +85,5 @@ std::unique_ptr<ZB::IBufferAccessor> ProbeAccessor::raiseReleaseAccessor()
     return IBufferAccessor::raiseReleaseAccessor(*log_->client);
 }
 
-void RecordingClient::accessorUpdated()
-{
-    ++updates;
-}
-
-void RecordingClient::bufferInvalidated(const ZB::BufferHandle::Owner* owner)
-{
-    invalidatedOwners.push_back(owner);
-}
-
-bool RecordingClient::prepareBufferRelease(const void* buffer, int& value)
-{
-    preparedBuffers.push_back(buffer);
-    if (value < 7) value = 7;
-    return holds;
-}
-
-void RecordingClient::releaseBuffer(const void* buffer, boost::intrusive_ptr<ZB::BufferHandle::Owner> owner)
-{
-    releasedBuffers.push_back(buffer);
-    releasedOwners.push_back(owner.get());
-}
-
-std::unique_ptr<ZB::IBufferAccessor> RecordingClient::releaseAccessor()
-{
-    ++accessorReleases;
-    return std::move(released);
-}
 
 }

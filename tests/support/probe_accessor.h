@@ -9,7 +9,7 @@
 // Test doubles for filter chains: an accessor that logs what reaches it and
 // can raise the client call-backs, and a client that logs the call-backs it
 // receives.
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 namespace ZB = Kova::Tirsel::Zel::BulkView;
 
@@ -64,29 +64,6 @@ private:
     Kova::Tirsel::Zel::FixedVector<4, int> size_;
 };
 
-// Logs the call-backs; releaseAccessor hands out what the test put into
-// released, and prepareBufferRelease answers holds and raises value to 7.
-class RecordingClient : public ZB::IBufferAccessor::IClient
-{
-public:
-    int updates = 0;
-    std::vector<const ZB::BufferHandle::Owner*> invalidatedOwners;
-    std::vector<const void*> preparedBuffers;
-    std::vector<const void*> releasedBuffers;
-    std::vector<ZB::BufferHandle::Owner*> releasedOwners;
-    int accessorReleases = 0;
-    bool holds = true;
-    std::unique_ptr<ZB::IBufferAccessor> released;
-
-    IClient* asClient() { return this; }
-
-protected:
-    void accessorUpdated() override;
-    void bufferInvalidated(const ZB::BufferHandle::Owner* owner) override;
-    bool prepareBufferRelease(const void* buffer, int& value) override;
-    void releaseBuffer(const void* buffer, boost::intrusive_ptr<ZB::BufferHandle::Owner> owner) override;
-    std::unique_ptr<ZB::IBufferAccessor> releaseAccessor() override;
-};
 
 }
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ZelTest {
+namespace Kova::Tirsel::Zel::Testing {
 
 using Kova::Tirsel::Zel::ExtentImpl;
 using Kova::Tirsel::Zel::ExtentK;
@@ -16,16 +16,6 @@ using Kova::Tirsel::Zel::ZelEnums;
 using Kova::Tirsel::Zel::BulkView::BufferHandle;
 using Kova::Tirsel::Zel::BulkView::IBufferAccessor;
 using V4 = FixedVector<4, int>;
-
-V4 v4(int a, int b, int c, int d)
-{
-    V4 v;
-    v[0] = a;
-    v[1] = b;
-    v[2] = c;
-    v[3] = d;
-    return v;
-}
 
 ExtentK<4, int> ek(ExtentImpl<int> a, ExtentImpl<int> b, ExtentImpl<int> c, ExtentImpl<int> d)
 {

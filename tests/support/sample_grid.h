@@ -2,15 +2,14 @@
 #define ZEL_TESTS_SUPPORT_SAMPLE_GRID_H
 
 #include "zel/bulkview/i_buffer_accessor.h"
+#include "support/geometry_builders.h"
 #include "zel/foundation/geometry/extent_k.h"
 
 #include <memory>
 
 // Grids of known samples behind accessors, and the check that an accessor
 // chain shows a given sub-grid of one.
-namespace ZelTest {
-
-Kova::Tirsel::Zel::FixedVector<4, int> v4(int a, int b, int c, int d);
+namespace Kova::Tirsel::Zel::Testing {
 
 // Four axis extents; axes not given are {0, 1, 1}: the one sample at 0.
 Kova::Tirsel::Zel::ExtentK<4, int> ek(Kova::Tirsel::Zel::ExtentImpl<int> a,

@@ -12,10 +12,10 @@
 using namespace Kova::Tirsel::Zel::BulkDef;
 using Entity::DerivedEntityDef;
 using Entity::SourceEntityDef;
-using ZelTest::FakeSource;
-using ZelTest::FakeSubSource;
-using ZelTest::FakeTransform;
-using ZelTest::FakeUnaryTransform;
+using Kova::Tirsel::Zel::Testing::FakeSource;
+using Kova::Tirsel::Zel::Testing::FakeSubSource;
+using Kova::Tirsel::Zel::Testing::FakeTransform;
+using Kova::Tirsel::Zel::Testing::FakeUnaryTransform;
 
 namespace {
 

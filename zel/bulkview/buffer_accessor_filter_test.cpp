@@ -1,6 +1,7 @@
 #include "zel/bulkview/buffer_accessor_filter.h"
 
 #include "support/probe_accessor.h"
+#include "support/recording_client.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 namespace Kova::Tirsel::Zel::BulkView {
 namespace {
 
-using ZelTest::ProbeAccessor;
-using ZelTest::ProbeLog;
-using ZelTest::RecordingClient;
+using Kova::Tirsel::Zel::Testing::ProbeAccessor;
+using Kova::Tirsel::Zel::Testing::ProbeLog;
+using Kova::Tirsel::Zel::Testing::RecordingClient;
 
 // The least a filter on the stateless base must add; it exposes the
 // protected operations to the tests.

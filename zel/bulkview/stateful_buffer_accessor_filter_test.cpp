@@ -1,6 +1,7 @@
 #include "zel/bulkview/stateful_buffer_accessor_filter.h"
 
 #include "support/probe_accessor.h"
+#include "support/recording_client.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@
 namespace Kova::Tirsel::Zel::BulkView {
 namespace {
 
-using ZelTest::ProbeAccessor;
-using ZelTest::ProbeLog;
-using ZelTest::RecordingClient;
+using Kova::Tirsel::Zel::Testing::ProbeAccessor;
+using Kova::Tirsel::Zel::Testing::ProbeLog;
+using Kova::Tirsel::Zel::Testing::RecordingClient;
 
 // Forwards every call-back to its own client, as the proxy filter does.
 class ForwardingFilter : public StatefulBufferAccessorFilter
@@ -83,6 +84,8 @@ TEST(StatefulBufferAccessorFilter, ForwardsReleaseAccessorToItsClient)
     EXPECT_EQ(w.client.accessorReleases, 1);
 
     // The derived filter's own call-backs travel the same way.
+    w.client.holds = true;
+    w.client.raiseTo = 7;
     int value = 0;
     EXPECT_TRUE(w.target->raisePrepareBufferRelease(&value, value));
     EXPECT_EQ(value, 7);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 const unsigned int Hasher::magic_1_;
 const unsigned int Hasher::magic_2_;
@@ -35,4 +35,4 @@ void Hasher::hashCStr(const char* text)
         h_ = h_ * 5u + static_cast<unsigned int>(static_cast<signed char>(*text));
 }
 
-}}}
+}

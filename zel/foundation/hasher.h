@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // Running 32-bit hash. Each step folds one value into the state; the value of
 // the hasher is the state read as a signed 32-bit number. All arithmetic is
@@ -47,6 +47,6 @@ private:
     unsigned int h_;
 };
 
-}}}
+}
 
 #endif

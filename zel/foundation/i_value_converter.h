@@ -5,7 +5,7 @@
 
 #include <typeinfo>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // Converts sample values of one type into another.
 //
@@ -46,6 +46,6 @@ protected:
     IValueConverter& operator=(const IValueConverter&) = default;
 };
 
-}}}
+}
 
 #endif

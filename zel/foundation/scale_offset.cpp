@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool operator==(const ScaleOffset& a, const ScaleOffset& b)
         && isRelativelyEqual(a.getOffset(), b.getOffset(), relativeEpsilon);
 }
 
-}}}
+}

@@ -4,7 +4,7 @@
 #include "zel/export.h"
 #include "zel/foundation/geometry/closed_range.h"
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // The linear value transform y = scale * x + offset, in doubles.
 class ZEL_API ScaleOffset
@@ -59,6 +59,6 @@ private:
 // less than the single-precision epsilon 2^-23. NaN fields are never equal.
 ZEL_API bool operator==(const ScaleOffset& a, const ScaleOffset& b);
 
-}}}
+}
 
 #endif

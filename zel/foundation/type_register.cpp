@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 namespace {
 
@@ -48,7 +48,7 @@ bool TypeRegister::RawNameLess::operator()(const std::type_info* a, const std::t
 }
 
 // Internal to the library, although nested in an exported class.
-class __attribute__((visibility("hidden"))) TypeRegister::Registry
+class ZEL_HIDDEN TypeRegister::Registry
 {
 public:
     // Built on first use, destroyed when the library is unloaded.
@@ -137,4 +137,4 @@ int TypeRegister::sizeofTypeInBits(const std::type_info& type)
     return bits;
 }
 
-}}}
+}

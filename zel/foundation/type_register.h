@@ -5,7 +5,7 @@
 
 #include <typeinfo>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 // Process-wide registry of the size in bits of each value type, keyed by type
 // identity. Types are told apart by their decorated names, so identities of
@@ -43,6 +43,6 @@ private:
     class Registry;
 };
 
-}}}
+}
 
 #endif

@@ -1,6 +1,6 @@
 #include "zel/foundation/zel_enums.h"
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 bool ZelEnums::isReadAccess(Access access)
 {
@@ -17,4 +17,4 @@ bool ZelEnums::isPopulateAccess(Access access)
     return access == ACCESS_POPULATE;
 }
 
-}}}
+}

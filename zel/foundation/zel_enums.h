@@ -3,7 +3,7 @@
 
 #include "zel/export.h"
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 class ZEL_API ZelEnums
 {
@@ -28,6 +28,6 @@ public:
     static bool isPopulateAccess(Access access);
 };
 
-}}}
+}
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <boost/core/demangle.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace Platform {
+namespace Kova::Tirsel::Zel::Platform {
 
 std::string readableTypeName(const std::type_info& type)
 {
@@ -17,4 +17,4 @@ const char* decoratedTypeName(const std::type_info& type)
     return name[0] == '*' ? name + 1 : name;
 }
 
-}}}}
+}

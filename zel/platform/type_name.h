@@ -4,7 +4,7 @@
 #include <string>
 #include <typeinfo>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace Platform {
+namespace Kova::Tirsel::Zel::Platform {
 
 // Readable (demangled) name of a type identity, as used in messages, for
 // example "unsigned char" or "std::runtime_error".
@@ -14,6 +14,6 @@ std::string readableTypeName(const std::type_info& type);
 // compared and hashed by this name rather than by the address of their record.
 const char* decoratedTypeName(const std::type_info& type);
 
-}}}}
+}
 
 #endif

@@ -16,9 +16,9 @@ using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
 using Entity::DerivedEntityDef;
 using Entity::SourceEntityDef;
-using ZelTest::FakeSource;
-using ZelTest::FakeTransform;
-using ZelTest::FakeUnaryTransform;
+using Kova::Tirsel::Zel::Testing::FakeSource;
+using Kova::Tirsel::Zel::Testing::FakeTransform;
+using Kova::Tirsel::Zel::Testing::FakeUnaryTransform;
 
 namespace {
 

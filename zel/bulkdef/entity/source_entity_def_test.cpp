@@ -6,7 +6,7 @@
 
 using namespace Kova::Tirsel::Zel::BulkDef;
 using Entity::SourceEntityDef;
-using ZelTest::FakeSource;
+using Kova::Tirsel::Zel::Testing::FakeSource;
 
 namespace {
 

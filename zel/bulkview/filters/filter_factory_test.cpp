@@ -26,10 +26,10 @@ using BulkDef::ViewDef;
 using BulkDef::View::ArraySubsetDef;
 using BulkDef::View::ArrayViewDef;
 using BulkDef::View::CompleteViewDef;
-using ZelTest::ek;
-using ZelTest::ProbeAccessor;
-using ZelTest::ProbeLog;
-using ZelTest::v4;
+using Kova::Tirsel::Zel::Testing::ek;
+using Kova::Tirsel::Zel::Testing::ProbeAccessor;
+using Kova::Tirsel::Zel::Testing::ProbeLog;
+using Kova::Tirsel::Zel::Testing::v4;
 using E = ExtentImpl<int>;
 
 // A view definition of neither known kind.
@@ -145,14 +145,14 @@ TEST(FilterFactory, MakeViewReturnsTheSharedCompleteViewsTargetUnchanged)
 
 TEST(FilterFactory, ViewOfAViewReadsTheRightSamples)
 {
-    std::unique_ptr<IBufferAccessor> grid = ZelTest::brickGrid(v4(10, 8, 3, 1), v4(4, 3, 2, 1));
+    std::unique_ptr<IBufferAccessor> grid = Kova::Tirsel::Zel::Testing::brickGrid(v4(10, 8, 3, 1), v4(4, 3, 2, 1));
     const ArraySubsetDef<3> outer(ExtentK<3, int>(ek(E(9, 5, -2), E(1, 6, 1), E(0, 3, 1))));
     const ArraySubsetDef<2> inner(ExtentK<2, int>(E(1, 3, 1), E(5, 3, -2)));
     std::unique_ptr<IBufferAccessor> view = FilterFactory::MakeView(std::move(grid), outer);
     view = FilterFactory::MakeView(std::move(view), inner);
     // Axis 0: 9, 7, 5, 3, 1 then indices 1..3: 7, 5, 3. Axis 1: 1..6 then
     // indices 5, 3, 1: 6, 4, 2.
-    ASSERT_NO_FATAL_FAILURE(ZelTest::expectShowsSubset(*view, ek(E(7, 3, -2), E(6, 3, -2), E(0, 3, 1))));
+    ASSERT_NO_FATAL_FAILURE(Kova::Tirsel::Zel::Testing::expectShowsSubset(*view, ek(E(7, 3, -2), E(6, 3, -2), E(0, 3, 1))));
 }
 
 TEST(FilterFactory, TypedViewOverNestedViewsReadsTheRightSamples)
@@ -160,7 +160,7 @@ TEST(FilterFactory, TypedViewOverNestedViewsReadsTheRightSamples)
     // Reversed and strided on both axes, so that the view walks negative
     // strides across brick boundaries.
     auto bricks = std::make_unique<Testing::BrickAccessor<float>>(v4(10, 9, 1, 1), v4(3, 4, 1, 1));
-    bricks->fill([](const FixedVector<4, int>& t) { return static_cast<float>(ZelTest::sampleAt(t)); });
+    bricks->fill([](const FixedVector<4, int>& t) { return static_cast<float>(Kova::Tirsel::Zel::Testing::sampleAt(t)); });
     std::unique_ptr<IBufferAccessor> chain = FilterFactory::MakeView(
         std::move(bricks), ArraySubsetDef<2>(ExtentK<2, int>(E(9, 10, -1), E(1, 4, 2))));
     chain = FilterFactory::MakeView(std::move(chain), ArraySubsetDef<2>(ExtentK<2, int>(E(1, 4, 2), E(3, 3, -1))));
@@ -173,7 +173,7 @@ TEST(FilterFactory, TypedViewOverNestedViewsReadsTheRightSamples)
     ASSERT_EQ(view.size(1), 3);
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(view(i, j), ZelTest::sampleAt(expected.at(v4(i, j, 0, 0)))) << i << ',' << j;
+            EXPECT_EQ(view(i, j), Kova::Tirsel::Zel::Testing::sampleAt(expected.at(v4(i, j, 0, 0)))) << i << ',' << j;
 }
 
 // What MakeView threw: its message, and whether it was std::invalid_argument.

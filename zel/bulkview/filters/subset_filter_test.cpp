@@ -4,6 +4,7 @@
 #include "zel/bulkview/filters/subset_range_filter.h"
 
 #include "support/probe_accessor.h"
+#include "support/recording_client.h"
 #include "support/sample_grid.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,15 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 namespace {
 
-using ZelTest::ProbeAccessor;
-using ZelTest::ProbeLog;
-using ZelTest::RecordingClient;
+using Kova::Tirsel::Zel::Testing::ProbeAccessor;
+using Kova::Tirsel::Zel::Testing::ProbeLog;
+using Kova::Tirsel::Zel::Testing::RecordingClient;
 
-using ZelTest::brickGrid;
-using ZelTest::memoryGrid;
-using ZelTest::ek;
-using ZelTest::expectShowsSubset;
-using ZelTest::v4;
+using Kova::Tirsel::Zel::Testing::brickGrid;
+using Kova::Tirsel::Zel::Testing::memoryGrid;
+using Kova::Tirsel::Zel::Testing::ek;
+using Kova::Tirsel::Zel::Testing::expectShowsSubset;
+using Kova::Tirsel::Zel::Testing::v4;
 using V4 = FixedVector<4, int>;
 using E = ExtentImpl<int>;
 
@@ -259,6 +260,8 @@ TEST(SubsetFilter, ClientCallBacksGoPastTheFilter)
         auto* probe = new ProbeAccessor(log, v4(10, 1, 1, 1));
         auto filter = SubsetFilter::MakeSubset(std::unique_ptr<IBufferAccessor>(probe), subset);
         RecordingClient client;
+        client.holds = true;
+        client.raiseTo = 7;
         filter->setClient(client.asClient());
         EXPECT_EQ(log->client, client.asClient());
 

@@ -2,7 +2,6 @@
 #define ZEL_FOUNDATION_ARRAYS_ARRAY_CONST_REF_H
 
 #include "zel/foundation/geometry/fixed_vector.h"
-#include "zel/foundation/geometry/wrapping.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,30 +11,6 @@
 #include <utility>
 
 namespace Kova::Tirsel::Zel {
-
-namespace Detail {
-
-// Sum and difference clamped to the 64-bit range: offsets of arrays too large
-// for any memory only need to stay too large.
-inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
-    if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
-        return std::numeric_limits<std::int64_t>::max();
-    if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b)
-        return std::numeric_limits<std::int64_t>::min();
-    return a + b;
-}
-
-inline std::int64_t saturatingSub(std::int64_t a, std::int64_t b)
-{
-    if (b < 0 && a > std::numeric_limits<std::int64_t>::max() + b)
-        return std::numeric_limits<std::int64_t>::max();
-    if (b > 0 && a < std::numeric_limits<std::int64_t>::min() + b)
-        return std::numeric_limits<std::int64_t>::min();
-    return a - b;
-}
-
-}
 
 // A non-owning reference to a strided, typed N-dimensional array in a buffer:
 // the index box [begin, end), the element step per axis (signed; 0 repeats one
@@ -124,14 +99,14 @@ public:
     // Linear offset of the element at index (32-bit, wrapping).
     int offset(const Vector& index) const
     {
-        return Detail::wrappingAdd(originOffset_, strides_.dot(index));
+        return (Wrapping(originOffset_) + strides_.dot(index))[0];
     }
 
     // Recomputes originOffset; returns the sum of strides[d] * begin[d].
     int updateOriginOffset()
     {
         const int beginOffset = strides_.dot(begin_);
-        originOffset_ = Detail::wrappingSub(bufferOffset_, beginOffset);
+        originOffset_ = (Wrapping(bufferOffset_) - beginOffset)[0];
         return beginOffset;
     }
 
@@ -139,7 +114,7 @@ public:
     // index now names the element at the new place.
     void setBuffer(const void* p, int offset)
     {
-        originOffset_ = Detail::wrappingAdd(originOffset_, Detail::wrappingSub(offset, bufferOffset_));
+        originOffset_ = (Wrapping(originOffset_) + (Wrapping(offset) - bufferOffset_)[0])[0];
         bufferOffset_ = offset;
         data_ = p;
     }
@@ -174,11 +149,11 @@ public:
             const std::int64_t last = std::int64_t(end_[d]) - 1 - begin_[d];
             const std::int64_t term = std::int64_t(strides_[d]) * last;
             if (term < 0)
-                low = Detail::saturatingAdd(low, term);
+                low = saturatingAdd(low, term);
             else
-                high = Detail::saturatingAdd(high, term);
+                high = saturatingAdd(high, term);
         }
-        return {low, Detail::saturatingAdd(high, 1)};
+        return {low, saturatingAdd(high, 1)};
     }
 
     // The bytes a buffer must hold for this array: from the buffer's start to
@@ -191,7 +166,7 @@ public:
         const std::pair<std::int64_t, std::int64_t> range = bufferRange();
         std::int64_t count;
         if (spanOnly) {
-            count = Detail::saturatingSub(range.second, range.first);
+            count = saturatingSub(range.second, range.first);
         } else {
             if (range.first < 0)
                 throw std::runtime_error("[ArrayConstRef::requiredBufferByteSize(false)] Buffer "
@@ -207,6 +182,26 @@ public:
     }
 
 protected:
+    // One-axis vector for 32-bit offset arithmetic that wraps like the
+    // vectors' own (offsets of views into huge buffers wrap as written).
+    using Wrapping = FixedVector<1, int>;
+
+    // Sum and difference clamped to the 64-bit range: offsets of arrays too
+    // large for any memory only need to stay too large.
+    static std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+    {
+        if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
+        if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b) return std::numeric_limits<std::int64_t>::min();
+        return a + b;
+    }
+
+    static std::int64_t saturatingSub(std::int64_t a, std::int64_t b)
+    {
+        if (b < 0 && a > std::numeric_limits<std::int64_t>::max() + b) return std::numeric_limits<std::int64_t>::max();
+        if (b > 0 && a < std::numeric_limits<std::int64_t>::min() + b) return std::numeric_limits<std::int64_t>::min();
+        return a - b;
+    }
+
     Vector begin_;
     Vector end_;
     Vector strides_;

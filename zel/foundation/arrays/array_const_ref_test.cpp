@@ -14,7 +14,7 @@
 
 using Kova::Tirsel::Zel::ArrayConstRef;
 using Kova::Tirsel::Zel::ArrayRef;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::vec;
 
 namespace {
 

@@ -13,7 +13,7 @@ using Kova::Tirsel::Zel::ArrayConstRef;
 using Kova::Tirsel::Zel::SharedArray;
 using Kova::Tirsel::Zel::SharedBuffer;
 namespace Exceptions = Kova::Tirsel::Zel::Exceptions;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::vec;
 
 namespace {
 

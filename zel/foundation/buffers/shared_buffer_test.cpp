@@ -146,7 +146,7 @@ TEST(SharedBuffer, DeepCopyCopiesBytesOnlyWhenTheyExist)
 
 TEST(SharedBuffer, FailedAllocationThrowsMemoryExceptionAndCanBeRetried)
 {
-    ZelTest::ArrayNewProbe probe(12345, true);
+    Kova::Tirsel::Zel::Testing::ArrayNewProbe probe(12345, true);
     SharedBuffer buffer = lazyBuffer(12345);
     try {
         buffer.getBuffer(12345, true, false);
@@ -166,7 +166,7 @@ TEST(SharedBuffer, ThreadsRacingOnTheFirstAllocationGetTheSameStorage)
 {
     constexpr unsigned size = 54321;
     constexpr int threadCount = 8;
-    ZelTest::ArrayNewProbe probe(size);
+    Kova::Tirsel::Zel::Testing::ArrayNewProbe probe(size);
     const SharedBuffer buffer = lazyBuffer(size);
 
     std::atomic<int> ready{0};

@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 template <int N, typename T> class ClosedRange;
 
@@ -35,6 +35,6 @@ public:
     }
 };
 
-}}}
+}
 
 #endif

@@ -4,11 +4,10 @@
 #include "zel/foundation/geometry/extent_impl.h"
 #include "zel/foundation/geometry/fixed_vector.h"
 #include "zel/foundation/geometry/open_ended_range.h"
-#include "zel/foundation/geometry/wrapping.h"
 
 #include <type_traits>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 template <int N, typename T> class ExtentK;
 
@@ -29,65 +28,65 @@ public:
     // {begin[d], 1, count[d]} on every axis.
     ExtentK(const Vector& begin, const Vector& count)
     {
-        for (int d = 0; d < N; ++d) m_e[d] = Extent(begin[d], count[d], 1);
+        for (int d = 0; d < N; ++d) e_[d] = Extent(begin[d], count[d], 1);
     }
 
     template <int M = N, std::enable_if_t<M == 2, int> = 0>
     ExtentK(const Extent& e0, const Extent& e1)
     {
-        m_e[0] = e0;
-        m_e[1] = e1;
+        e_[0] = e0;
+        e_[1] = e1;
     }
 
     // The leading axes of a four-axis extent.
     template <int M = N, std::enable_if_t<M == 2 || M == 3, int> = 0>
     explicit ExtentK(const ExtentK<4, int>& e)
     {
-        for (int d = 0; d < N; ++d) m_e[d] = e[d];
+        for (int d = 0; d < N; ++d) e_[d] = e[d];
     }
 
-    Extent& operator[](int axis) { return m_e[axis]; }
-    const Extent& operator[](int axis) const { return m_e[axis]; }
+    Extent& operator[](int axis) { return e_[axis]; }
+    const Extent& operator[](int axis) const { return e_[axis]; }
 
     Vector getFirst() const
     {
         Vector v;
-        for (int d = 0; d < N; ++d) v[d] = m_e[d].first;
+        for (int d = 0; d < N; ++d) v[d] = e_[d].first;
         return v;
     }
 
     Vector getStep() const
     {
         Vector v;
-        for (int d = 0; d < N; ++d) v[d] = m_e[d].step;
+        for (int d = 0; d < N; ++d) v[d] = e_[d].step;
         return v;
     }
 
     Vector getCount() const
     {
         Vector v;
-        for (int d = 0; d < N; ++d) v[d] = m_e[d].count;
+        for (int d = 0; d < N; ++d) v[d] = e_[d].count;
         return v;
     }
 
     Vector getMin() const
     {
         Vector v;
-        for (int d = 0; d < N; ++d) v[d] = m_e[d].getMin();
+        for (int d = 0; d < N; ++d) v[d] = e_[d].getMin();
         return v;
     }
 
     Vector getMax() const
     {
         Vector v;
-        for (int d = 0; d < N; ++d) v[d] = m_e[d].getMax();
+        for (int d = 0; d < N; ++d) v[d] = e_[d].getMax();
         return v;
     }
 
     friend bool operator==(const ExtentK& a, const ExtentK& b)
     {
         for (int d = 0; d < N; ++d)
-            if (!(a.m_e[d] == b.m_e[d])) return false;
+            if (!(a.e_[d] == b.e_[d])) return false;
         return true;
     }
 
@@ -96,7 +95,7 @@ public:
     Range toRange(bool tight) const
     {
         Range r;
-        for (int d = 0; d < N; ++d) r.setAxis(d, m_e[d].toRange(tight));
+        for (int d = 0; d < N; ++d) r.setAxis(d, e_[d].toRange(tight));
         return r;
     }
 
@@ -104,7 +103,7 @@ public:
     ExtentK compose(const ExtentK& o) const
     {
         ExtentK r;
-        for (int d = 0; d < N; ++d) r.m_e[d] = m_e[d].compose(o.m_e[d]);
+        for (int d = 0; d < N; ++d) r.e_[d] = e_[d].compose(o.e_[d]);
         return r;
     }
 
@@ -112,7 +111,7 @@ public:
     ExtentK subExtent(const Range& r) const
     {
         ExtentK k;
-        for (int d = 0; d < N; ++d) k.m_e[d] = m_e[d].subExtent(r.axisRange(d));
+        for (int d = 0; d < N; ++d) k.e_[d] = e_[d].subExtent(r.axisRange(d));
         return k;
     }
 
@@ -120,7 +119,7 @@ public:
     Vector at(const Vector& index) const
     {
         Vector v;
-        for (int d = 0; d < N; ++d) v[d] = m_e[d].at(index[d]);
+        for (int d = 0; d < N; ++d) v[d] = e_[d].at(index[d]);
         return v;
     }
 
@@ -130,14 +129,14 @@ public:
     bool isEmpty() const
     {
         for (int d = 0; d < N; ++d)
-            if (m_e[d].isEmpty()) return true;
+            if (e_[d].isEmpty()) return true;
         return false;
     }
 
 private:
-    Extent m_e[N];
+    Extent e_[N];
 };
 
-}}}
+}
 
 #endif

@@ -8,8 +8,8 @@
 #include <type_traits>
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::vec;
 
 namespace {
 

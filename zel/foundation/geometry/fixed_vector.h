@@ -1,13 +1,11 @@
 #ifndef ZEL_FOUNDATION_GEOMETRY_FIXED_VECTOR_H
 #define ZEL_FOUNDATION_GEOMETRY_FIXED_VECTOR_H
 
-#include "zel/foundation/geometry/wrapping.h"
-
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 template <int N, typename T> class FixedVector;
 
@@ -31,11 +29,11 @@ public:
     template <int M = N, std::enable_if_t<M != 1, int> = 0>
     explicit FixedVector(int value) { fill(value); }
 
-    int& operator[](int index) { return m_v[index]; }
-    const int& operator[](int index) const { return m_v[index]; }
+    int& operator[](int index) { return v_[index]; }
+    const int& operator[](int index) const { return v_[index]; }
 
-    int& at(int index) { checkIndex(index); return m_v[index]; }
-    const int& at(int index) const { checkIndex(index); return m_v[index]; }
+    int& at(int index) { checkIndex(index); return v_[index]; }
+    const int& at(int index) const { checkIndex(index); return v_[index]; }
 
     // Rejects indices outside [0, N); compared as unsigned, so negative ones
     // are rejected too.
@@ -47,13 +45,13 @@ public:
 
     FixedVector& operator+=(const FixedVector& o)
     {
-        for (int d = 0; d < N; ++d) m_v[d] = Detail::wrappingAdd(m_v[d], o.m_v[d]);
+        for (int d = 0; d < N; ++d) v_[d] = wrapAdd(v_[d], o.v_[d]);
         return *this;
     }
 
     FixedVector& operator-=(const FixedVector& o)
     {
-        for (int d = 0; d < N; ++d) m_v[d] = Detail::wrappingSub(m_v[d], o.m_v[d]);
+        for (int d = 0; d < N; ++d) v_[d] = wrapSub(v_[d], o.v_[d]);
         return *this;
     }
 
@@ -61,19 +59,19 @@ public:
     // component may be the most negative int divided by -1.
     FixedVector& operator/=(const FixedVector& o)
     {
-        for (int d = 0; d < N; ++d) m_v[d] /= o.m_v[d];
+        for (int d = 0; d < N; ++d) v_[d] /= o.v_[d];
         return *this;
     }
 
     FixedVector& operator+=(int value)
     {
-        for (int d = 0; d < N; ++d) m_v[d] = Detail::wrappingAdd(m_v[d], value);
+        for (int d = 0; d < N; ++d) v_[d] = wrapAdd(v_[d], value);
         return *this;
     }
 
     FixedVector& operator-=(int value)
     {
-        for (int d = 0; d < N; ++d) m_v[d] = Detail::wrappingSub(m_v[d], value);
+        for (int d = 0; d < N; ++d) v_[d] = wrapSub(v_[d], value);
         return *this;
     }
 
@@ -86,7 +84,7 @@ public:
     friend bool operator==(const FixedVector& a, const FixedVector& b)
     {
         for (int d = 0; d < N; ++d)
-            if (a.m_v[d] != b.m_v[d]) return false;
+            if (a.v_[d] != b.v_[d]) return false;
         return true;
     }
 
@@ -96,29 +94,29 @@ public:
     {
         int sum = 0;
         for (int d = 0; d < N; ++d)
-            sum = Detail::wrappingAdd(sum, Detail::wrappingMul(m_v[d], o.m_v[d]));
+            sum = wrapAdd(sum, wrapMul(v_[d], o.v_[d]));
         return sum;
     }
 
     int product() const
     {
-        int p = m_v[0];
-        for (int d = 1; d < N; ++d) p = Detail::wrappingMul(p, m_v[d]);
+        int p = v_[0];
+        for (int d = 1; d < N; ++d) p = wrapMul(p, v_[d]);
         return p;
     }
 
     // Each component widened to 64 bits before it is multiplied in.
     std::int64_t product64() const
     {
-        std::int64_t p = m_v[0];
-        for (int d = 1; d < N; ++d) p = Detail::wrappingMul64(p, m_v[d]);
+        std::int64_t p = v_[0];
+        for (int d = 1; d < N; ++d) p = wrapMul64(p, v_[d]);
         return p;
     }
 
     bool allPositive() const
     {
         for (int d = 0; d < N; ++d)
-            if (m_v[d] <= 0) return false;
+            if (v_[d] <= 0) return false;
         return true;
     }
 
@@ -126,7 +124,7 @@ public:
     bool allNonNegative() const
     {
         for (int d = 0; d < N; ++d)
-            if (m_v[d] < 0) return false;
+            if (v_[d] < 0) return false;
         return true;
     }
 
@@ -134,7 +132,7 @@ public:
     bool allNegative() const
     {
         for (int d = 0; d < N; ++d)
-            if (m_v[d] >= 0) return false;
+            if (v_[d] >= 0) return false;
         return true;
     }
 
@@ -142,19 +140,30 @@ public:
     bool isZero() const
     {
         for (int d = 0; d < N; ++d)
-            if (m_v[d] != 0) return false;
+            if (v_[d] != 0) return false;
         return true;
     }
 
 private:
-    void fill(int value)
+    // Coordinate arithmetic wraps modulo 2^32 (2^64 for product64). Signed
+    // overflow is undefined in C++, so it runs on the unsigned types and the
+    // result is converted back (two's complement, as the compiler defines it).
+    static int wrapAdd(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
+    static int wrapSub(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)); }
+    static int wrapMul(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
+    static std::int64_t wrapMul64(std::int64_t a, std::int64_t b)
     {
-        for (int d = 0; d < N; ++d) m_v[d] = value;
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
     }
 
-    int m_v[N];
+    void fill(int value)
+    {
+        for (int d = 0; d < N; ++d) v_[d] = value;
+    }
+
+    int v_[N];
 };
 
-}}}
+}
 
 #endif

@@ -13,7 +13,7 @@
 #include <vector>
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::vec;
 
 namespace {
 

@@ -2,12 +2,11 @@
 #define ZEL_FOUNDATION_GEOMETRY_OPEN_ENDED_RANGE_H
 
 #include "zel/foundation/geometry/fixed_vector.h"
-#include "zel/foundation/geometry/wrapping.h"
 
 #include <cstdint>
 #include <type_traits>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
 template <int N, typename T> class OpenEndedRange;
 
@@ -106,12 +105,10 @@ public:
     // widened; inverted axes are not clamped.
     std::int64_t volume() const
     {
-        std::int64_t v = extent(0);
-        for (int d = 1; d < N; ++d) v = Detail::wrappingMul64(v, extent(d));
-        return v;
+        return (end - begin).product64();
     }
 
-    int extent(int d) const { return Detail::wrappingSub(end[d], begin[d]); }
+    int extent(int d) const { return (end - begin)[d]; }
 
     void setAxis(int d, const AxisRange& r) { setAxis(d, r.begin[0], r.end[0]); }
 
@@ -203,6 +200,6 @@ private:
     }
 };
 
-}}}
+}
 
 #endif

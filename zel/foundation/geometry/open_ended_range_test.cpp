@@ -11,8 +11,8 @@
 #include <vector>
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::vec;
 
 namespace {
 

@@ -10,10 +10,10 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::nodeSet;
-using ZelTest::shape;
-using ZelTest::span;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::nodeSet;
+using Kova::Tirsel::Zel::Testing::shape;
+using Kova::Tirsel::Zel::Testing::span;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSet<2, int> Set2;
@@ -89,7 +89,7 @@ TEST(IndexSetAdd, OneAxisShapesChildByChild)
     set.add(span(10, 12));
     EXPECT_EQ("2:[0,8) 2:[20,22) 2:[10,12) 1:[60,62) 1:[40,41) 1:[80,81)", shape(set));
     EXPECT_EQ(8 + 2 + 2 + 2 + 1 + 1, set.size());
-    EXPECT_TRUE(ZelTest::treeIsSound(set));
+    EXPECT_TRUE(Kova::Tirsel::Zel::Testing::treeIsSound(set));
 
     // Empty boxes change nothing, also on a node set.
     set.add(span(30, 30));
@@ -114,7 +114,7 @@ TEST(IndexSetAdd, OverlapIsCutIntoUncoveredPieces)
     EXPECT_EQ(" L 1 (0-10) , (0-10) , \n L 1 (5-10) , (10-15) , \n L 1 (10-15) , (5-15) , \n", set.toString());
     EXPECT_EQ(175, set.size());
     EXPECT_FALSE(set.isRange());
-    EXPECT_TRUE(ZelTest::treeIsSound(set));
+    EXPECT_TRUE(Kova::Tirsel::Zel::Testing::treeIsSound(set));
 }
 
 TEST(IndexSetAdd, NearNodeChildTakesTheBoxOnlyBelowTheThreshold)

@@ -19,12 +19,12 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::vec;
 
 typedef IndexSet<2, int> Set;
 typedef OpenEndedRange<2, int> Range;
-typedef ZelTest::PointModel<2> Model;
+typedef Kova::Tirsel::Zel::Testing::PointModel<2> Model;
 
 const int kSide = 20;
 
@@ -54,7 +54,7 @@ int failEachAllocation(const Set& start, const std::function<void(Set&)>& op, co
         Set s(start);
         bool threw = false;
         {
-            ZelTest::FailingAllocation fail(n);
+            Kova::Tirsel::Zel::Testing::FailingAllocation fail(n);
             try {
                 op(s);
             } catch (const std::bad_alloc&) {
@@ -62,11 +62,11 @@ int failEachAllocation(const Set& start, const std::function<void(Set&)>& op, co
             }
         }
         if (!threw) {
-            EXPECT_EQ("", ZelTest::modelFault(s, expected)) << "completed after " << n - 1 << " failures";
+            EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, expected)) << "completed after " << n - 1 << " failures";
             return n - 1;
         }
         Model now = modelOf(s);
-        const std::string fault = ZelTest::modelFault(s, now);
+        const std::string fault = Kova::Tirsel::Zel::Testing::modelFault(s, now);
         EXPECT_EQ("", fault) << "allocation " << n << " failed\n" << s.toString();
         if (!fault.empty()) return n;
         // Still usable afterwards.
@@ -74,7 +74,7 @@ int failEachAllocation(const Set& start, const std::function<void(Set&)>& op, co
         now.add(box({2, 2}, {9, 5}));
         s.remove(box({4, 0}, {6, 20}));
         now.remove(box({4, 0}, {6, 20}));
-        EXPECT_EQ("", ZelTest::modelFault(s, now)) << "allocation " << n << " failed";
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, now)) << "allocation " << n << " failed";
     }
 }
 
@@ -116,7 +116,7 @@ TEST(IndexSetAllocationFailure, QueriesAndPartitions)
     const bool equal = plain == other;
     const bool meets = plain.intersects(other);
     for (int n = 1;; ++n) {
-        ZelTest::FailingAllocation fail(n);
+        Kova::Tirsel::Zel::Testing::FailingAllocation fail(n);
         try {
             EXPECT_EQ(subset, plain.isSubset(other));
             EXPECT_EQ(equal, plain == other);
@@ -125,12 +125,12 @@ TEST(IndexSetAllocationFailure, QueriesAndPartitions)
         } catch (const std::bad_alloc&) {
         }
     }
-    EXPECT_EQ("", ZelTest::modelFault(plain, modelOf(plain)));
+    EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(plain, modelOf(plain)));
 
     // A partition that fails part way through its construction leaks nothing.
     int failures = 0;
     for (int n = 1;; ++n, ++failures) {
-        ZelTest::FailingAllocation fail(n);
+        Kova::Tirsel::Zel::Testing::FailingAllocation fail(n);
         try {
             const Set s(vec<2>({2, 2}), box({0, 0}, {12, 12}));
             break;

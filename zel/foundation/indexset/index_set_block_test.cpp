@@ -16,10 +16,10 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::shape;
-using ZelTest::span;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::shape;
+using Kova::Tirsel::Zel::Testing::span;
+using Kova::Tirsel::Zel::Testing::vec;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSet<2, int> Set2;
@@ -186,10 +186,10 @@ TEST(IndexSetBlocks, BlockedSetsMatchTheModel)
     // Boxes spread over a partition with long rim cells after growth.
     for (int seed = 0; seed < 300; ++seed) {
         std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
-        ZelTest::EngineSource<std::mt19937> src(rng);
+        Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937> src(rng);
         IndexSet<3, int> set(FixedVector<3, int>(src.pick(1, 3)), OpenEndedRange<3, int>(FixedVector<3, int>(2),
                                                                                          FixedVector<3, int>(6)));
-        ZelTest::PointModel<3> model(9);
+        Kova::Tirsel::Zel::Testing::PointModel<3> model(9);
         for (int step = 0; step < 12; ++step) {
             OpenEndedRange<3, int> r;
             for (int d = 0; d < 3; ++d) {
@@ -198,7 +198,7 @@ TEST(IndexSetBlocks, BlockedSetsMatchTheModel)
             }
             set.add(r);
             model.add(r);
-            const std::string fault = ZelTest::modelFault(set, model);
+            const std::string fault = Kova::Tirsel::Zel::Testing::modelFault(set, model);
             ASSERT_EQ("", fault) << "seed " << seed << " step " << step;
         }
     }

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::span;
+using Kova::Tirsel::Zel::Testing::span;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSetAccess<1> Access;
@@ -92,7 +92,7 @@ TEST(IndexSetDeep, SortedInsertionBuildsADeepTreeThatWorksWithoutRecursion)
         // level; the pieces fill the gaps and overlap no leaf.
         set.add(span(1, 2 * boxes - 2));
         EXPECT_EQ(2 * boxes - 1, set.size());
-        std::vector<OpenEndedRange<1, int> > leaves = ZelTest::leavesOf(set);
+        std::vector<OpenEndedRange<1, int> > leaves = Kova::Tirsel::Zel::Testing::leavesOf(set);
         std::sort(leaves.begin(), leaves.end(),
                   [](const OpenEndedRange<1, int>& a, const OpenEndedRange<1, int>& b) { return a.begin[0] < b.begin[0]; });
         for (std::size_t i = 1; i < leaves.size(); ++i) EXPECT_LE(leaves[i - 1].end[0], leaves[i].begin[0]);

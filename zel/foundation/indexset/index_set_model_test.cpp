@@ -35,10 +35,10 @@ OpenEndedRange<N, int> randomBox(std::mt19937& rng, int side, int maxLength)
 
 // The queries answer as the model does; overlap with random boxes too.
 template <int N>
-std::string queryFault(const IndexSet<N, int>& set, const ZelTest::PointModel<N>& model, std::mt19937& rng,
+std::string queryFault(const IndexSet<N, int>& set, const Kova::Tirsel::Zel::Testing::PointModel<N>& model, std::mt19937& rng,
                        int maxLength)
 {
-    std::string fault = ZelTest::modelFault(set, model);
+    std::string fault = Kova::Tirsel::Zel::Testing::modelFault(set, model);
     for (int probe = 0; fault.empty() && probe < 8; ++probe) {
         const OpenEndedRange<N, int> r = randomBox<N>(rng, model.side(), maxLength);
         if (!r.isEmpty() && set.intersects(r) != model.meets(r)) fault = "intersects is wrong";
@@ -54,13 +54,13 @@ void compareWithModel(int side, int maxLength, int sequences, int steps)
     for (int seed = 0; seed < sequences; ++seed) {
         std::mt19937 rng(static_cast<std::mt19937::result_type>(seed * 7919 + N));
         IndexSet<N, int> set;
-        ZelTest::PointModel<N> model(side);
+        Kova::Tirsel::Zel::Testing::PointModel<N> model(side);
         for (int step = 0; step < steps; ++step) {
             const OpenEndedRange<N, int> r = randomBox<N>(rng, side, maxLength);
             set.add(r);
             model.add(r);
             const bool full = step == steps - 1 || (seed % 8 == 0 && step == steps / 2);
-            const std::string fault = full ? queryFault(set, model, rng, maxLength) : ZelTest::leafFault(set, model);
+            const std::string fault = full ? queryFault(set, model, rng, maxLength) : Kova::Tirsel::Zel::Testing::leafFault(set, model);
             if (!fault.empty()) {
                 ADD_FAILURE() << "N = " << N << ", seed " << seed << ", step " << step << ", added " << r << ": "
                               << fault << "\n"
@@ -74,7 +74,7 @@ void compareWithModel(int side, int maxLength, int sequences, int steps)
             ASSERT_EQ(set.toString(), copy.toString());
             copy.add(OpenEndedRange<N, int>(FixedVector<N, int>(side + 2), FixedVector<N, int>(side + 3)));
             ASSERT_EQ(set.size() + 1, copy.size());
-            ASSERT_EQ("", ZelTest::leafFault(set, model));
+            ASSERT_EQ("", Kova::Tirsel::Zel::Testing::leafFault(set, model));
         }
     }
 }

@@ -12,11 +12,11 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::nodeSet;
-using ZelTest::shape;
-using ZelTest::span;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::nodeSet;
+using Kova::Tirsel::Zel::Testing::shape;
+using Kova::Tirsel::Zel::Testing::span;
+using Kova::Tirsel::Zel::Testing::vec;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSet<2, int> Set2;
@@ -114,8 +114,8 @@ TEST(IndexSetOperations, SetsGivenThemselves)
     Set2 plain(box({1, 1}, {5, 3}));
     plain.add(box({4, 2}, {7, 7}));
     for (const Set2& original : {Set2(box({1, 1}, {5, 3})), plain, blocked}) {
-        ZelTest::PointModel<2> model(9);
-        ZelTest::PointModel<2>::forEach(model.grid(), [&](const FixedVector<2, int>& p) {
+        Kova::Tirsel::Zel::Testing::PointModel<2> model(9);
+        Kova::Tirsel::Zel::Testing::PointModel<2>::forEach(model.grid(), [&](const FixedVector<2, int>& p) {
             if (original.contains(p)) model.add(OpenEndedRange<2, int>(p, p + 1));
         });
         const bool isBlocked = IndexSetAccess<2>::isNode(original) && IndexSetAccess<2>::node(original).blockStructured;
@@ -126,13 +126,13 @@ TEST(IndexSetOperations, SetsGivenThemselves)
         EXPECT_TRUE(s == s);
         EXPECT_TRUE(s.intersects(s));
         s.add(s);
-        EXPECT_EQ("", ZelTest::modelFault(s, model));
-        EXPECT_EQ("", ZelTest::modelFault(s.intersection(s), model));
-        EXPECT_EQ("", ZelTest::modelFault(s.intersection(s.bounds()), model));
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, model));
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s.intersection(s), model));
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s.intersection(s.bounds()), model));
         s.add(s.bounds());
-        ZelTest::PointModel<2> full(9);
+        Kova::Tirsel::Zel::Testing::PointModel<2> full(9);
         full.add(original.bounds());
-        EXPECT_EQ("", ZelTest::modelFault(s, full));
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, full));
 
         Set2 removed(original);
         removed.remove(removed);
@@ -153,8 +153,8 @@ void mixWithModel(int side, int maxLength, int sequences, int steps)
 {
     for (int seed = 0; seed < sequences; ++seed) {
         std::mt19937 rng(static_cast<std::mt19937::result_type>(seed * 7919 + 104729 * N));
-        ZelTest::EngineSource<std::mt19937> source(rng);
-        ZelTest::MixRun<N, ZelTest::EngineSource<std::mt19937> > run(source, side, maxLength);
+        Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937> source(rng);
+        Kova::Tirsel::Zel::Testing::MixRun<N, Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937> > run(source, side, maxLength);
         const std::string fault = run.run(steps);
         ASSERT_EQ("", fault) << "seed " << seed;
     }

@@ -12,11 +12,11 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::nodeSet;
-using ZelTest::shape;
-using ZelTest::span;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::nodeSet;
+using Kova::Tirsel::Zel::Testing::shape;
+using Kova::Tirsel::Zel::Testing::span;
+using Kova::Tirsel::Zel::Testing::vec;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSet<2, int> Set2;
@@ -85,11 +85,11 @@ TEST(IndexSetRemove, EmptyAndInvertedBoxesLeaveNoEmptyPiece)
     for (const OpenEndedRange<3, int>& r : removed) {
         IndexSet<3, int> set(OpenEndedRange<3, int>(vec<3>({0, 0, 0}), vec<3>({10, 10, 10})));
         set.add(OpenEndedRange<3, int>(vec<3>({0, 0, 10}), vec<3>({4, 4, 12})));
-        ZelTest::PointModel<3> model(12);
+        Kova::Tirsel::Zel::Testing::PointModel<3> model(12);
         model.add(OpenEndedRange<3, int>(vec<3>({0, 0, 0}), vec<3>({10, 10, 10})));
         model.add(OpenEndedRange<3, int>(vec<3>({0, 0, 10}), vec<3>({4, 4, 12})));
         set.remove(r);
-        EXPECT_EQ("", ZelTest::modelFault(set, model)) << r;
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(set, model)) << r;
     }
 }
 

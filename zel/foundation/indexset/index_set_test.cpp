@@ -11,10 +11,10 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
-using ZelTest::box;
-using ZelTest::nodeSet;
-using ZelTest::span;
-using ZelTest::vec;
+using Kova::Tirsel::Zel::Testing::box;
+using Kova::Tirsel::Zel::Testing::nodeSet;
+using Kova::Tirsel::Zel::Testing::span;
+using Kova::Tirsel::Zel::Testing::vec;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSet<2, int> Set2;
@@ -82,7 +82,7 @@ TEST(IndexSet, PointAtTheLargestCoordinateHoldsNoPoint)
     EXPECT_EQ(0, set.size());
     EXPECT_FALSE(set.contains(vec<2>({top, 7})));
     EXPECT_FALSE(set.contains(vec<2>({std::numeric_limits<int>::min(), 7})));
-    EXPECT_TRUE(ZelTest::leavesOf(set).empty());
+    EXPECT_TRUE(Kova::Tirsel::Zel::Testing::leavesOf(set).empty());
 }
 
 TEST(IndexSet, CountsAreSixtyFourBitAndNeverNegative)
@@ -120,11 +120,11 @@ TEST(IndexSet, DumpPrintsDepthOfNestedBoxes)
 
 TEST(IndexSet, LeafAndPointWalks)
 {
-    EXPECT_TRUE(ZelTest::leavesOf(Set1()).empty());
+    EXPECT_TRUE(Kova::Tirsel::Zel::Testing::leavesOf(Set1()).empty());
     EXPECT_TRUE(pointsOf(Set1(span(4, 4))).empty());
 
     Set1 gap = nodeSet<1>(span(0, 10), {span(0, 3), span(6, 10)});
-    EXPECT_EQ((std::vector<Box1>{span(0, 3), span(6, 10)}), ZelTest::leavesOf(gap));
+    EXPECT_EQ((std::vector<Box1>{span(0, 3), span(6, 10)}), Kova::Tirsel::Zel::Testing::leavesOf(gap));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 6, 7, 8, 9}), pointsOf(gap));
 
     Set1 single(span(2, 4));

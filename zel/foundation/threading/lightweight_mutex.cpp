@@ -9,12 +9,12 @@ LightweightMutex::~LightweightMutex() = default;
 LightweightMutex::Lock::Lock(LightweightMutex& mutex)
     : mutex_(&mutex)
 {
-    mutex_->section_.enter();
+    mutex_->recursiveMutex_.enter();
 }
 
 LightweightMutex::Lock::~Lock()
 {
-    mutex_->section_.leave();
+    mutex_->recursiveMutex_.leave();
 }
 
 }

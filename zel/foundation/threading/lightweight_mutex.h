@@ -30,7 +30,7 @@ public:
     };
 
 private:
-    Platform::RecursiveMutex section_;
+    Platform::RecursiveMutex recursiveMutex_;
 };
 
 }

@@ -2,7 +2,7 @@
 
 #include <boost/thread/exceptions.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace Threading {
+namespace Kova::Tirsel::Zel::Threading {
 
 Mutex::Mutex() = default;
 
@@ -56,4 +56,4 @@ void Mutex::Lock::unlock()
     locked_ = false;
 }
 
-}}}}
+}

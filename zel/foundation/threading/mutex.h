@@ -6,7 +6,7 @@
 #include <boost/noncopyable.hpp>
 #include <boost/thread/mutex.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace Threading {
+namespace Kova::Tirsel::Zel::Threading {
 
 // A non-recursive mutex: a thread must not take it twice. It is taken through
 // the scoped Mutex::Lock.
@@ -48,6 +48,6 @@ private:
     boost::mutex mutex_;
 };
 
-}}}}
+}
 
 #endif

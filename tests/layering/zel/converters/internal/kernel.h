@@ -1,0 +1,1 @@
+// Internal header of the converters.

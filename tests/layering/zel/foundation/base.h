@@ -1,0 +1,2 @@
+// Foundation may not reach up to the views.
+#include "zel/bulkview/view.h"
