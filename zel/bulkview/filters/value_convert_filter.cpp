@@ -337,9 +337,11 @@ void ValueConvertFilter::releaseBuffer(const void* buffer, boost::intrusive_ptr<
     // their owner, and their call-backs may come from other threads.
     if (dynamic_cast<const TempBufferOwner*>(owner.get()) == nullptr)
         return;
+    // An owner without a live window is being refilled (this filter asked
+    // the target for it) and holds nothing to drop.
     std::vector<boost::intrusive_ptr<TempBufferOwner>> converted;
     for (TempBufferOwner* o = owners_; o != nullptr; o = o->next_) {
-        if (o->targetHandle_.buffer() == buffer && o->targetHandle_.isOwnedBy(owner.get()))
+        if (o->hasWindow() && o->targetHandle_.buffer() == buffer && o->targetHandle_.isOwnedBy(owner.get()))
             converted.emplace_back(o);
     }
     dropWindows(converted);
