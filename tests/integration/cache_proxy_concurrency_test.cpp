@@ -28,11 +28,6 @@ namespace {
 using Index = FixedVector<4, int>;
 using PagedAccessor = Testing::PagedAccessor<float>;
 
-Index v4(int i, int j)
-{
-    return Testing::BrickAccessor<float>::index4(i, j, 0, 0);
-}
-
 float expected(int i, int j)
 {
     return PagedAccessor::sample(i, j);

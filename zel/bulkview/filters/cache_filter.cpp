@@ -90,10 +90,16 @@ bool CacheFilter::removeBuffer(const void* buffer)
 
 void CacheFilter::accessorUpdated()
 {
+    // The new target may use more axes than the cache was made for.
+    const FixedVector<4, int> size = targetAccessor().getSize();
+    int axes = 4;
+    while (axes > 1 && size[axes - 1] <= 1)
+        --axes;
     {
         std::vector<Entry> dropped;
         LightweightMutex::Lock lock(mutex_);
         eraseAllEntries(dropped);
+        lookupAxes_ = axes;
     }
     raiseAccessorUpdated(client());
 }

@@ -120,6 +120,10 @@ protected:
     unsigned generation_ = 0;
     // An upper bound of the number of entries with a null buffer.
     unsigned nullEntries_ = 0;
+    // The axes a lookup tests at least: one more than the highest axis along
+    // which the target had more than one sample at the last accessorUpdated
+    // (0 before one). A cache made for fewer axes tests these too.
+    int lookupAxes_ = 0;
 };
 
 }

@@ -13,10 +13,11 @@ namespace Kova::Tirsel::Zel::BulkView::Filters::Internal {
 
 // The cache over the first N axes of the data (N = 2, 3 or 4).
 //
-// Lookups test an index against the entries' boxes on all four axes (the
-// target may use more axes after accessorUpdated than when the cache was
-// made); the bounding box of what was cached, which refuses requests outside
-// it without a scan and decides the flushes, covers the first N.
+// Lookups test the first N axes of an index against the entries' boxes, and
+// the axes after them as well once the target uses them (its size may grow
+// new axes at accessorUpdated); the bounding box of what was cached, which
+// refuses requests outside it without a scan and decides the flushes, covers
+// the first N.
 // Each entry remembers which entry was asked for right after it, so a reader
 // that walks the same buffers again finds each one after the first at the
 // first test. Other requests inside the bounding box of what was cached are
@@ -78,7 +79,9 @@ private:
     CacheFilterImpl& operator=(const CacheFilterImpl&) = delete;
 
     static OpenEndedRange<N, int> box(const BufferHandle& handle);
-    static bool matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access);
+    // The index lies in the entry's box on the first max(N, axes) axes and
+    // the entry serves access.
+    static bool matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access, int axes);
     bool inRegion(const FixedVector<4, int>& index) const;
     // Hands the entry at p to the caller and updates the prediction links.
     void found(std::size_t p, BufferHandle& handle);
