@@ -39,24 +39,9 @@ TEST(CacheConcurrency, AViewReadsThroughACacheWhileTheWorkerInvalidatesAndReleas
     auto* paged = new PagedAccessor(size);
     Typed2dRoView<float> view(CacheFilter::Apply(std::unique_ptr<IBufferAccessor>(paged), 1 << 20, 1000, 1000));
 
-    std::atomic<bool> done{false};
-    std::atomic<int> rounds{0};
-    std::thread worker([&] {
-        for (int round = 0; !done.load(); ++round) {
-            const int p = round % paged->pageCount();
-            if (round % 3 == 0)
-                paged->invalidate(p);
-            else
-                paged->release(p);
-            rounds.store(round + 1);
-        }
-    });
-
-    // Read for at least 300 passes, and on until the worker has gone round
-    // the pages a few times: on a busy machine it may start late.
+    Testing::PagingWorker<float> worker(*paged);
     int wrong = 0;
-    const int minimumRounds = 4 * paged->pageCount();
-    for (int pass = 0; pass < 300 || (rounds.load() < minimumRounds && pass < 1000000); ++pass) {
+    for (int pass = 0; worker.keepReading(pass, 300); ++pass) {
         for (int j = 0; j < size; ++j) {
             for (int i = 0; i < size; ++i) {
                 const float v = view.get(i, j);
@@ -66,8 +51,7 @@ TEST(CacheConcurrency, AViewReadsThroughACacheWhileTheWorkerInvalidatesAndReleas
             }
         }
     }
-    done = true;
-    worker.join();
+    worker.stop();
     EXPECT_EQ(wrong, 0);
     ASSERT_FALSE(paged->released.empty());
 

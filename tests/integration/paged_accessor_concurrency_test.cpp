@@ -17,10 +17,8 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Kova::Tirsel::Zel::BulkView::Filters {
@@ -87,24 +85,9 @@ void readWhileThePagesGo(const Chain& chain)
     ASSERT_EQ(chain.vi, view.size(0));
     ASSERT_EQ(chain.vj, view.size(1));
 
-    std::atomic<bool> done{false};
-    std::atomic<int> rounds{0};
-    std::thread worker([&] {
-        for (int round = 0; !done.load(); ++round) {
-            const int p = round % paged->pageCount();
-            if (round % 3 == 0)
-                paged->invalidate(p);
-            else
-                paged->release(p);
-            rounds.store(round + 1);
-        }
-    });
-
-    // Read for at least 200 passes, and on until the worker has gone round
-    // the pages a few times: on a busy machine it may start late.
+    Testing::PagingWorker<T> worker(*paged);
     int wrong = 0;
-    const int minimumRounds = 4 * paged->pageCount();
-    for (int pass = 0; pass < 200 || (rounds.load() < minimumRounds && pass < 1000000); ++pass) {
+    for (int pass = 0; worker.keepReading(pass, 200); ++pass) {
         for (int j = 0; j < chain.vj; ++j) {
             for (int i = 0; i < chain.vi; ++i) {
                 const float want = static_cast<float>(Testing::PagedAccessor<T>::sample(chain.ti(i), chain.tj(j)));
@@ -114,8 +97,7 @@ void readWhileThePagesGo(const Chain& chain)
             }
         }
     }
-    done = true;
-    worker.join();
+    worker.stop();
     EXPECT_EQ(0, wrong);
     EXPECT_FALSE(paged->released.empty());
     if (chain.converts) return;
@@ -126,8 +108,7 @@ void readWhileThePagesGo(const Chain& chain)
     const auto released = paged->released;
     view.dispose();
     int kept = 0;
-    for (const auto& page : released)
-        kept += page->useCount() > 1 ? 1 : 0;
+    for (const auto& page : released) kept += page->useCount() > 1 ? 1 : 0;
     EXPECT_EQ(0, kept);
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Kova::Tirsel::Zel::Testing {
@@ -127,6 +128,54 @@ private:
     std::mutex mutex_;
     std::vector<boost::intrusive_ptr<Owner>> pages_;
     std::atomic<IClient*> client_{nullptr};
+};
+
+// The worker of a paged accessor: on a thread of its own it goes round the
+// pages until it is stopped, invalidating one page in three and paging out
+// the others.
+template <class T>
+class PagingWorker
+{
+public:
+    explicit PagingWorker(PagedAccessor<T>& accessor)
+        : accessor_(accessor),
+          thread_([this] {
+              for (int round = 0; !done_.load(); ++round) {
+                  const int p = round % accessor_.pageCount();
+                  if (round % 3 == 0)
+                      accessor_.invalidate(p);
+                  else
+                      accessor_.release(p);
+                  rounds_.store(round + 1);
+              }
+          })
+    {
+    }
+
+    ~PagingWorker() { stop(); }
+
+    PagingWorker(const PagingWorker&) = delete;
+    PagingWorker& operator=(const PagingWorker&) = delete;
+
+    // Whether a reader that has made pass passes goes on: for at least
+    // minimumPasses, and on until the worker has gone round the pages a few
+    // times (on a busy machine it may start late).
+    bool keepReading(int pass, int minimumPasses) const
+    {
+        return pass < minimumPasses || (rounds_.load() < 4 * accessor_.pageCount() && pass < 1000000);
+    }
+
+    void stop()
+    {
+        done_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    PagedAccessor<T>& accessor_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;
 };
 
 }
