@@ -13,9 +13,14 @@ namespace Kova::Tirsel::Zel::BulkView::Filters {
 
 namespace {
 
+// What a window refused for its offsets says.
+const char* const beyond =
+    "[ValueConvertFilter::getBuffer] The window lies beyond the 32-bit offsets of the target buffer.";
+
 // Whether a target buffer granted with held serves a request for access
 // without asking the target again. A write request needs a buffer granted for
 // writing: one granted for reading may be a copy that nobody writes back.
+
 bool servesAccess(const BufferHandle& held, ZelEnums::Access access)
 {
     if (held.isCompatibleAccess(access))
@@ -171,7 +176,7 @@ void ValueConvertFilter::fetchTarget(TempBufferOwner& owner, const FixedVector<4
         const BufferHandle::ArrayInfo& t = target.info();
         const int axis = t.end[2] - t.begin[2] > 1 ? 2 : (t.end[1] - t.begin[1] > 1 ? 1 : 0);
         const std::int64_t extent = std::int64_t(t.end[axis]) - t.begin[axis];
-        const int length = extent > 100 && index[axis] != t.begin[axis] ? 64 : static_cast<int>(extent);
+        const int length = extent > 100 && index[axis] != t.begin[axis] ? 64 : Internal::toHandleField(extent, beyond);
         owner.sizeLine(axis, length);
     } catch (...) {
         owner.releaseTarget();
@@ -205,8 +210,6 @@ ValueConvertFilter::Window ValueConvertFilter::windowAt(const TempBufferOwner& o
     for (int d = 0; d < 4; ++d)
         first += (std::int64_t(w.box.begin[d]) - t.begin[d]) * t.strides[d];
     const std::int64_t last = first + std::int64_t(w.count > 0 ? w.count - 1 : 0) * w.stride;
-    const char* const beyond = "[ValueConvertFilter::getBuffer] The window lies beyond the 32-bit offsets of the "
-                               "target buffer.";
     Internal::toHandleField(last, beyond);
     w.offset = Internal::toHandleField(first, beyond);
     return w;
