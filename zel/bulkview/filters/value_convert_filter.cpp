@@ -20,7 +20,6 @@ const char* const beyond =
 // Whether a target buffer granted with held serves a request for access
 // without asking the target again. A write request needs a buffer granted for
 // writing: one granted for reading may be a copy that nobody writes back.
-
 bool servesAccess(const BufferHandle& held, ZelEnums::Access access)
 {
     if (held.isCompatibleAccess(access))
