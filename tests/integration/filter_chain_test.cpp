@@ -13,6 +13,7 @@
 #include "zel/foundation/geometry/extent_k.h"
 
 #include "support/arrays.h"
+#include "support/cast_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -193,5 +194,29 @@ TEST(ValueConvertChain, AProxySwapUnderTheChainKeepsTheWritesWithTheDataTheyWere
     }
 }
 
+
+TEST(ValueConvertChain, AProxySwapUnderStackedConversionsLosesNoWrite)
+{
+    // Each conversion above the proxy holds a window written before the
+    // swap; the upper one writes into the lower one's window, which goes
+    // back into the old samples before the proxy lets go of them.
+    for (const int depth : {2, 3}) {
+        SCOPED_TRACE(depth);
+        const SharedArray<4> before = makeSamples(0);
+        auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
+        Accessor chain = convertOf(ProxyFilter::MakeProxy(std::make_unique<MemoryAccessor>(before), controller));
+        for (int d = 1; d < depth; ++d)
+            chain = ValueConvertFilter::Apply(std::move(chain), 4, Testing::castConverter<float, float>(),
+                                              Testing::castConverter<float, float>());
+        Typed2dRwView<float> view(std::move(chain));
+        view.set(4, 10, 123.0f);
+        view.set(5, 200, -45.0f);
+        controller->setTarget(std::make_unique<MemoryAccessor>(makeSamples(1000)));
+        const short* b = Testing::samples<short>(before);
+        EXPECT_EQ(123, b[4 + nx * 10]);
+        EXPECT_EQ(-45, b[5 + nx * 200]);
+        EXPECT_EQ(static_cast<float>(original(4, 10, 1000)), view.get(4, 10));
+    }
+}
 }
 }
