@@ -2,7 +2,7 @@
 
 #include "zel/foundation/exceptions/text_exception.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 SourceDef::~SourceDef() = default;
 
@@ -21,4 +21,4 @@ boost::shared_ptr<SourceDef> SourceDef::clone() const
     return boost::shared_ptr<SourceDef>(makeClone());
 }
 
-}}}}
+}

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 // Value description of where the samples of a bulk entity are stored. Same
 // protocol as EntityDef: two-sided equality, hashing, cloning.
@@ -34,6 +34,6 @@ protected:
     virtual SourceDef* makeClone() const = 0;
 };
 
-}}}}
+}
 
 #endif

@@ -1,6 +1,6 @@
 #include "zel/bulkdef/transform_def.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 TransformDef::~TransformDef() = default;
 
@@ -14,4 +14,4 @@ boost::shared_ptr<TransformDef> TransformDef::clone() const
     return boost::shared_ptr<TransformDef>(makeClone());
 }
 
-}}}}
+}

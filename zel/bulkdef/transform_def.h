@@ -5,7 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 // Value description of an operation that derives bulk entities from input
 // entities. Same protocol as EntityDef: two-sided equality, hashing, cloning.
@@ -30,6 +30,6 @@ protected:
     virtual TransformDef* makeClone() const = 0;
 };
 
-}}}}
+}
 
 #endif

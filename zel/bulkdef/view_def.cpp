@@ -1,6 +1,6 @@
 #include "zel/bulkdef/view_def.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 ViewDef::~ViewDef() = default;
 
@@ -14,4 +14,4 @@ boost::shared_ptr<ViewDef> ViewDef::clone() const
     return boost::shared_ptr<ViewDef>(makeClone());
 }
 
-}}}}
+}

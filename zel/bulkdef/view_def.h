@@ -5,7 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 // Value description of which part of a target grid a view shows and how view
 // indices relate to target coordinates: the complete view, or an array view
@@ -30,6 +30,6 @@ protected:
     virtual ViewDef* makeClone() const = 0;
 };
 
-}}}}
+}
 
 #endif

@@ -1,6 +1,6 @@
 #include "zel/bulkdef/transform/unary_trans_def.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace Transform {
+namespace Kova::Tirsel::Zel::BulkDef::Transform {
 
 UnaryTransDef::~UnaryTransDef() = default;
 
@@ -19,4 +19,4 @@ const UnaryTransDef* UnaryTransDef::Cast(const TransformDef* p)
     return dynamic_cast<const UnaryTransDef*>(p);
 }
 
-}}}}}
+}

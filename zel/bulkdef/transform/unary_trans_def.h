@@ -4,7 +4,7 @@
 #include "zel/bulkdef/transform_def.h"
 #include "zel/export.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace Transform {
+namespace Kova::Tirsel::Zel::BulkDef::Transform {
 
 // A transform with one input and one output.
 class ZEL_API UnaryTransDef : public TransformDef
@@ -24,6 +24,6 @@ protected:
     UnaryTransDef() = default;
 };
 
-}}}}}
+}
 
 #endif

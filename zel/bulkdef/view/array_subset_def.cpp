@@ -2,7 +2,21 @@
 
 #include <stdexcept>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
+
+namespace {
+
+// ExtentImpl::contains for an extent of step 1, such as the index space of an
+// axis: every step is a multiple of 1, so only the emptiness and bounds tests
+// remain, without the divisions (this runs for every box a view converts).
+inline bool unitStepContains(const ExtentImpl<int>& unit, const ExtentImpl<int>& o)
+{
+    if (o.isEmpty()) return true;
+    if (unit.isEmpty()) return false;
+    return unit.bounds().contains(o.bounds());
+}
+
+}
 
 template <int N>
 ArraySubsetDef<N>::ArraySubsetDef(const ExtentK<N, int>& subset) : subset_(subset)
@@ -41,10 +55,9 @@ ArrayViewDef::AxisExtent ArraySubsetDef<N>::viewToTargetAxisExtent(const AxisExt
     const int a = viewExtent.first;
     if (static_cast<unsigned>(a) >= static_cast<unsigned>(N)) return viewExtent;
     const ExtentImpl<int>& s = subset_[a];
-    const ExtentImpl<int> axis = s.indexExtent();
-    ExtentImpl<int> e = viewExtent.second;
-    if (!axis.contains(e)) e = axis.intersect(e);
-    return AxisExtent(a, s.compose(e));
+    const ExtentImpl<int>& e = viewExtent.second;
+    if (unitStepContains(s.indexExtent(), e)) return AxisExtent(a, s.compose(e));
+    return AxisExtent(a, s.compose(s.indexExtent().intersect(e)));
 }
 
 template <int N>
@@ -80,4 +93,4 @@ template class ArraySubsetDef<2>;
 template class ArraySubsetDef<3>;
 template class ArraySubsetDef<4>;
 
-}}}}}
+}

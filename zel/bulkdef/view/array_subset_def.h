@@ -5,7 +5,7 @@
 #include "zel/export.h"
 #include "zel/foundation/geometry/extent_k.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 // A strided sub-grid of an N-axis target (N = 1 to 4): view index i on axis a
 // is target coordinate subset[a].first + i*subset[a].step, for i in
@@ -53,6 +53,6 @@ extern template class ArraySubsetDef<2>;
 extern template class ArraySubsetDef<3>;
 extern template class ArraySubsetDef<4>;
 
-}}}}}
+}
 
 #endif

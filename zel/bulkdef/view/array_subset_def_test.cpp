@@ -1,6 +1,7 @@
 #include "zel/bulkdef/view/array_subset_def.h"
 
 #include "support/extent_print.h"
+#include "support/fake_view_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,13 @@
 using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef::View;
 
+using Testing::ext;
+using Testing::one;
+
 namespace {
 
 using E = ExtentImpl<int>;
 using AxisExtent = ArrayViewDef::AxisExtent;
-
-E ext(int first, int step, int count) { return E(first, count, step); }
-
-ExtentK<1, int> one(const E& e)
-{
-    ExtentK<1, int> k;
-    k[0] = e;
-    return k;
-}
 
 // Subset {10, 2, 5}: target coordinates 10, 12, 14, 16, 18.
 class ArraySubsetDef1 : public ::testing::Test
@@ -33,14 +28,19 @@ protected:
 
 TEST_F(ArraySubsetDef1, ViewToTarget)
 {
-    struct Case { int axis; E in; int outAxis; E out; };
+    struct Case
+    {
+        int axis;
+        E in;
+        int outAxis;
+        E out;
+    };
     const std::vector<Case> cases = {
-        {0, ext(1, 2, 2), 0, ext(12, 4, 2)},
-        {0, ext(3, 1, 5), 0, ext(16, 2, 2)},   // clipped to view indices 3 and 4
-        {0, ext(4, -1, 3), 0, ext(18, -2, 3)}, // inside: keeps its order
-        {0, ext(6, -1, 4), 0, ext(16, 2, 2)},  // clipped: comes out ascending
-        {0, ext(5, 1, 3), 0, ext(10, 2, 0)},   // nothing inside
-        {1, ext(6, -1, 4), 1, ext(6, -1, 4)},  // other axes unchanged
+        {0, ext(1, 2, 2), 0, ext(12, 4, 2)},    {0, ext(3, 1, 5), 0, ext(16, 2, 2)}, // clipped to view indices 3 and 4
+        {0, ext(4, -1, 3), 0, ext(18, -2, 3)},                                       // inside: keeps its order
+        {0, ext(6, -1, 4), 0, ext(16, 2, 2)},                                        // clipped: comes out ascending
+        {0, ext(5, 1, 3), 0, ext(10, 2, 0)},                                         // nothing inside
+        {1, ext(6, -1, 4), 1, ext(6, -1, 4)},                                        // other axes unchanged
         {-1, ext(6, -1, 4), -1, ext(6, -1, 4)},
     };
     for (const Case& c : cases) {
@@ -53,14 +53,17 @@ TEST_F(ArraySubsetDef1, ViewToTarget)
 
 TEST_F(ArraySubsetDef1, TargetToView)
 {
-    struct Case { int axis; E in; int outAxis; E out; };
+    struct Case
+    {
+        int axis;
+        E in;
+        int outAxis;
+        E out;
+    };
     const std::vector<Case> cases = {
-        {0, ext(0, 1, 100), 0, ext(0, 1, 5)},
-        {0, ext(13, 1, 4), 0, ext(2, 1, 2)},
-        {0, ext(11, 2, 3), 0, E()},
-        {0, ext(20, -1, 21), 0, ext(4, -1, 5)},
-        {1, ext(11, 2, 3), 1, ext(11, 2, 3)},
-        {-1, ext(11, 2, 3), -1, ext(11, 2, 3)},
+        {0, ext(0, 1, 100), 0, ext(0, 1, 5)}, {0, ext(13, 1, 4), 0, ext(2, 1, 2)},
+        {0, ext(11, 2, 3), 0, E()},           {0, ext(20, -1, 21), 0, ext(4, -1, 5)},
+        {1, ext(11, 2, 3), 1, ext(11, 2, 3)}, {-1, ext(11, 2, 3), -1, ext(11, 2, 3)},
     };
     for (const Case& c : cases) {
         const AxisExtent r = def.targetToViewAxisExtent(AxisExtent(c.axis, c.in));
@@ -73,7 +76,7 @@ TEST_F(ArraySubsetDef1, TargetToView)
 TEST(ArraySubsetDef, EqualityHashAndClone)
 {
     ExtentK<2, int> s(ext(0, 1, 4), ext(7, 3, 1));
-    ExtentK<2, int> t(ext(0, 1, 4), ext(7, -5, 1));  // differs only in the step of a count-1 axis
+    ExtentK<2, int> t(ext(0, 1, 4), ext(7, -5, 1)); // differs only in the step of a count-1 axis
     const ArraySubsetDef<2> a(s), b(t);
     EXPECT_TRUE(a.equals(b));
     EXPECT_EQ(a.getHashCode(), 19);

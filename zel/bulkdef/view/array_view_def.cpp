@@ -1,10 +1,10 @@
 #include "zel/bulkdef/view/array_view_def.h"
 
-#include "zel/bulkdef/view/inverse_array_view_def.h"
+#include "zel/bulkdef/view/internal/inverse_array_view_def.h"
 
 #include <boost/pointer_cast.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 ArrayViewDef::~ArrayViewDef() = default;
 
@@ -70,4 +70,4 @@ ViewDef* ArrayViewDef::InverseArrayViewDef::makeClone() const
     return new InverseArrayViewDef(*this);
 }
 
-}}}}}
+}

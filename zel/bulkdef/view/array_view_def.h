@@ -10,7 +10,7 @@
 
 #include <utility>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 // A view definition that maps one axis extent at a time between view indices
 // and target coordinates, in both directions. An axis extent is a pair of an
@@ -74,6 +74,6 @@ private:
     }
 };
 
-}}}}}
+}
 
 #endif

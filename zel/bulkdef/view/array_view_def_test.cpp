@@ -2,9 +2,11 @@
 
 #include "zel/bulkdef/view/array_subset_def.h"
 #include "zel/bulkdef/view/complete_view_def.h"
-#include "zel/bulkdef/view/inverse_array_view_def.h"
+#include "zel/bulkdef/view/internal/inverse_array_view_def.h"
 
+#include "support/equality_groups.h"
 #include "support/extent_print.h"
+#include "support/fake_view_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,40 +16,15 @@ using namespace Kova::Tirsel::Zel;
 using namespace Kova::Tirsel::Zel::BulkDef;
 using namespace Kova::Tirsel::Zel::BulkDef::View;
 
+using Testing::ext;
+using Testing::one;
+using Testing::SwapAxes;
+
 namespace {
 
 using E = ExtentImpl<int>;
 using AxisExtent = ArrayViewDef::AxisExtent;
 using Inverse = ArrayViewDef::InverseArrayViewDef;
-
-E ext(int first, int step, int count) { return E(first, count, step); }
-
-ExtentK<1, int> one(const E& e)
-{
-    ExtentK<1, int> k;
-    k[0] = e;
-    return k;
-}
-
-// Swaps two axes: a kind the factory and the algebra meet only through the
-// axis maps.
-class SwapAxes : public ArrayViewDef
-{
-public:
-    int getHashCode() const override { return 5; }
-    AxisExtent viewToTargetAxisExtent(const AxisExtent& e) const override { return swap(e); }
-    AxisExtent targetToViewAxisExtent(const AxisExtent& e) const override { return swap(e); }
-
-protected:
-    bool compare(const ViewDef& o) const override { return dynamic_cast<const SwapAxes*>(&o) != nullptr; }
-    ViewDef* makeClone() const override { return new SwapAxes(*this); }
-
-private:
-    static AxisExtent swap(const AxisExtent& e)
-    {
-        return AxisExtent(e.first == 0 ? 1 : e.first == 1 ? 0 : e.first, e.second);
-    }
-};
 
 TEST(ArrayViewDef, InverseSwapsTheDirectionsAndInvertsBack)
 {
@@ -135,8 +112,8 @@ TEST(ArrayViewDef, ExtentsFollowTheAxisMapAndTheLaterAxisWins)
         }
     };
     int collapsed[3] = {-1, -1, -1};
-    const ExtentK<3, int> c = Collapse().viewToTargetExtents(
-        ExtentK<3, int>(FixedVector<3, int>(1), FixedVector<3, int>(4)), collapsed);
+    const ExtentK<3, int> c =
+        Collapse().viewToTargetExtents(ExtentK<3, int>(FixedVector<3, int>(1), FixedVector<3, int>(4)), collapsed);
     EXPECT_EQ(collapsed[1], 7);
     EXPECT_EQ(c[0], ext(1, 1, 4));
     EXPECT_EQ(c[1].count, 0);
@@ -150,8 +127,7 @@ TEST(ViewDefProtocol, EqualityAcrossClassesAndHashing)
     ExtentK<2, int> s2(ext(0, 1, 4), ext(3, 2, 5));
     ExtentK<4, int> s4(FixedVector<4, int>(0), FixedVector<4, int>(2));
     const ArraySubsetDef<1> a1(one(ext(10, 2, 5)));
-    struct Entry { boost::shared_ptr<const ViewDef> def; int group; };
-    const std::vector<Entry> defs = {
+    const std::vector<Testing::GroupedDef<ViewDef>> defs = {
         {CompleteViewDef::Instance(), 1},
         {CompleteViewDef().clone(), 1},
         {a1.clone(), 2},
@@ -166,15 +142,7 @@ TEST(ViewDefProtocol, EqualityAcrossClassesAndHashing)
         {a1.inverse()->inverse(), 2},
         {boost::shared_ptr<const ViewDef>(new SwapAxes), 9},
     };
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        for (std::size_t j = 0; j < defs.size(); ++j) {
-            const bool equal = defs[i].group == defs[j].group;
-            EXPECT_EQ(defs[i].def->equals(*defs[j].def), equal) << i << " vs " << j;
-            if (equal) {
-                EXPECT_EQ(defs[i].def->getHashCode(), defs[j].def->getHashCode()) << i << " vs " << j;
-            }
-        }
-    }
+    Testing::expectEqualityGroups(defs);
 }
 
 }

@@ -1,6 +1,6 @@
 #include "zel/bulkdef/view/complete_view_def.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 CompleteViewDef::~CompleteViewDef() = default;
 
@@ -30,4 +30,4 @@ ViewDef* CompleteViewDef::makeClone() const
     return new CompleteViewDef(*this);
 }
 
-}}}}}
+}

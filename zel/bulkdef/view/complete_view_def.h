@@ -6,7 +6,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 // The identity view: the view is the whole target.
 class ZEL_API CompleteViewDef : public ViewDef
@@ -32,6 +32,6 @@ protected:
     ViewDef* makeClone() const override;
 };
 
-}}}}}
+}
 
 #endif

@@ -1,12 +1,12 @@
-#ifndef ZEL_BULKDEF_VIEW_INVERSE_ARRAY_VIEW_DEF_H
-#define ZEL_BULKDEF_VIEW_INVERSE_ARRAY_VIEW_DEF_H
+#ifndef ZEL_BULKDEF_VIEW_INTERNAL_INVERSE_ARRAY_VIEW_DEF_H
+#define ZEL_BULKDEF_VIEW_INTERNAL_INVERSE_ARRAY_VIEW_DEF_H
 
 #include "zel/bulkdef/view/array_view_def.h"
 #include "zel/export.h"
 
 #include <boost/shared_ptr.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace View {
+namespace Kova::Tirsel::Zel::BulkDef::View {
 
 // Internal: another array view with its two directions swapped. Hosts reach it
 // only through ArrayViewDef::inverse.
@@ -39,6 +39,6 @@ private:
     boost::shared_ptr<const ArrayViewDef> wrapped_;
 };
 
-}}}}}
+}
 
 #endif
