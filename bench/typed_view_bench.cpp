@@ -1,10 +1,20 @@
 // Sample access through typed views against raw pointer loops over the same
-// memory with the same strides, in one run. The figures that matter are the
-// ratios view / raw of each pair:
-//   BM_ViewGet2d / BM_RawGet2d    sum of 1024 x 1024 floats
-//   BM_ViewSet3d / BM_RawSet3d    stores into 128 x 128 x 64 floats
-//   BM_BrickGet2d / BM_RawGet2d   the sum through 16 x 16 bricks (a miss every
-//                                 16 samples along axis 0)
+// memory, computing each address from the same strides, in one run: view and
+// raw loop run alternately in every iteration (bench_compare.h). The counter
+// "x_raw" is the median over the iterations of view time / raw time,
+// "x_raw_total" the ratio of the totals; the iteration time is the view's.
+//
+//   BM_Get2d/<walk>   sum of 512 x 512 floats through a Typed2dRoView
+//   BM_Set3d/<walk>   stores into 64 x 64 x 64 floats through a Typed3dRwView
+//   BM_BrickGet2d     the 2-D sum through 16 x 16 bricks (a miss every 16
+//                     samples along axis 0), against the raw loop
+//
+// A walk runs along axis 0, 1 (or 2) innermost, or visits every sample of the
+// box once in a random order. Every index lies in the one buffer the view
+// holds, except in the brick walk. Results are compared outside the timed
+// region: the sums must be equal, the stored arrays identical.
+
+#include "bench/bench_compare.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
 #include "zel/bulkview/typed_2d_view.h"
@@ -14,12 +24,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
 namespace Zel = Kova::Tirsel::Zel;
 using Zel::FixedVector;
+using Zel::BulkView::Typed2dRoView;
+using Zel::BulkView::Typed3dRwView;
+
+constexpr int N2 = 512;
+constexpr int N3 = 64;
 
 FixedVector<4, int> v4(int i, int j, int k, int l)
 {
@@ -45,8 +65,7 @@ Zel::SharedArray<4> floatArray(const FixedVector<4, int>& size)
                           Zel::SharedBuffer(new Zel::SharedBuffer::BasicArrayOwner(stride * 4u)));
     a.allocate(true);
     float* p = static_cast<float*>(a.buffer());
-    for (int n = 0; n < stride; ++n)
-        p[n] = static_cast<float>(n % 7);
+    for (int n = 0; n < stride; ++n) p[n] = static_cast<float>(n % 7);
     return a;
 }
 
@@ -58,107 +77,156 @@ int opaque(int value)
     return v;
 }
 
-// Where the sums go, so that they are computed.
-volatile float sink;
+enum Walk
+{
+    ALONG_AXIS_0,
+    ALONG_AXIS_1,
+    ALONG_AXIS_2,
+    RANDOM
+};
 
-constexpr int N2 = 1024;
-constexpr int NI = 128, NJ = 128, NK = 64;
+struct Index3
+{
+    int i, j, k;
+};
 
-// The kernels are functions of their own, the same for raw and view loops, so
-// that the benchmark loop around them does not change how they compile.
-[[gnu::noinline]] float rawSum2d(const float* p, int s0, int s1)
+// Every index of the box [0, n0) x [0, n1) x [0, n2) once, shuffled.
+std::vector<Index3> shuffledBox(int n0, int n1, int n2)
+{
+    std::vector<Index3> order;
+    order.reserve(static_cast<std::size_t>(n0) * n1 * n2);
+    for (int k = 0; k < n2; ++k)
+        for (int j = 0; j < n1; ++j)
+            for (int i = 0; i < n0; ++i) order.push_back({i, j, k});
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    return order;
+}
+
+// The walks, one template for view and raw loop, so that both compile to the
+// same loop around their element access.
+template <class Read>
+[[gnu::noinline]] float sum2d(Walk walk, const std::vector<Index3>& order, Read read)
 {
     float sum = 0.0f;
-    for (int j = 0; j < N2; ++j)
+    if (walk == ALONG_AXIS_0) {
+        for (int j = 0; j < N2; ++j)
+            for (int i = 0; i < N2; ++i) sum += read(i, j);
+    } else if (walk == ALONG_AXIS_1) {
         for (int i = 0; i < N2; ++i)
-            sum += p[static_cast<std::ptrdiff_t>(i) * s0 + static_cast<std::ptrdiff_t>(j) * s1];
+            for (int j = 0; j < N2; ++j) sum += read(i, j);
+    } else {
+        for (const Index3& x : order) sum += read(x.i, x.j);
+    }
     return sum;
 }
 
-[[gnu::noinline]] float viewSum2d(const Zel::BulkView::Typed2dRoView<float>& view)
+inline float valueAt(int i, int j, int k)
 {
-    float sum = 0.0f;
-    for (int j = 0; j < N2; ++j)
-        for (int i = 0; i < N2; ++i)
-            sum += view.get(i, j);
-    return sum;
+    return static_cast<float>(i + 3 * j + 5 * k);
 }
 
-[[gnu::noinline]] void rawFill3d(float* p, int s0, int s1, int s2)
+template <class Write>
+[[gnu::noinline]] void fill3d(Walk walk, const std::vector<Index3>& order, Write write)
 {
-    for (int k = 0; k < NK; ++k)
-        for (int j = 0; j < NJ; ++j)
-            for (int i = 0; i < NI; ++i)
-                p[static_cast<std::ptrdiff_t>(i) * s0 + static_cast<std::ptrdiff_t>(j) * s1
-                  + static_cast<std::ptrdiff_t>(k) * s2] = static_cast<float>(i);
+    if (walk == ALONG_AXIS_0) {
+        for (int k = 0; k < N3; ++k)
+            for (int j = 0; j < N3; ++j)
+                for (int i = 0; i < N3; ++i) write(i, j, k, valueAt(i, j, k));
+    } else if (walk == ALONG_AXIS_1) {
+        for (int k = 0; k < N3; ++k)
+            for (int i = 0; i < N3; ++i)
+                for (int j = 0; j < N3; ++j) write(i, j, k, valueAt(i, j, k));
+    } else if (walk == ALONG_AXIS_2) {
+        for (int j = 0; j < N3; ++j)
+            for (int i = 0; i < N3; ++i)
+                for (int k = 0; k < N3; ++k) write(i, j, k, valueAt(i, j, k));
+    } else {
+        for (const Index3& x : order) write(x.i, x.j, x.k, valueAt(x.i, x.j, x.k));
+    }
 }
 
-[[gnu::noinline]] void viewFill3d(Zel::BulkView::Typed3dRwView<float>& view)
+// Runs view and raw loop alternately (ZelBench::compare) and reports
+// "x_raw", the median over the iterations of view time / raw time, beside
+// "x_raw_total", total view time / total raw time. On a loaded machine an
+// iteration that lost the core skews the totals; the median stays put.
+template <class View, class Raw>
+void compareWithRaw(benchmark::State& state, View&& view, Raw&& raw, double bytes)
 {
-    for (int k = 0; k < NK; ++k)
-        for (int j = 0; j < NJ; ++j)
-            for (int i = 0; i < NI; ++i)
-                view.set(i, j, k, static_cast<float>(i));
+    std::vector<double> viewTimes, rawTimes;
+    ZelBench::compare(
+        state, [&] { viewTimes.push_back(ZelBench::seconds(view)); },
+        [&] { rawTimes.push_back(ZelBench::seconds(raw)); }, bytes);
+    std::vector<double> ratios;
+    for (std::size_t n = 0; n < viewTimes.size(); ++n) ratios.push_back(viewTimes[n] / rawTimes[n]);
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["x_raw"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["x_raw_total"] = 1.0 / state.counters["ratio"];
 }
 
-void BM_RawGet2d(benchmark::State& state)
+// The sum through view against the raw loop over the same samples in
+// memory, axis 0 contiguous.
+void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, Walk walk)
 {
     const Zel::SharedArray<4> a = floatArray(v4(N2, N2, 1, 1));
     const float* p = static_cast<const float*>(a.buffer());
-    const int s0 = opaque(a.strides()[0]);
-    const int s1 = opaque(a.strides()[1]);
-    for (auto _ : state)
-        sink = rawSum2d(p, s0, s1);
-    state.SetItemsProcessed(state.iterations() * N2 * N2);
+    const std::ptrdiff_t s0 = opaque(a.strides()[0]);
+    const std::ptrdiff_t s1 = opaque(a.strides()[1]);
+    const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N2, N2, 1) : std::vector<Index3>();
+    float viewSum = 0.0f, rawSum = 0.0f;
+    compareWithRaw(
+        state, [&] { viewSum = sum2d(walk, order, [&](int i, int j) { return view.get(i, j); }); },
+        [&] { rawSum = sum2d(walk, order, [&](int i, int j) { return p[i * s0 + j * s1]; }); },
+        double(N2) * N2 * sizeof(float));
+    if (viewSum != rawSum) state.SkipWithError("the view's sum differs from the raw loop's");
 }
-BENCHMARK(BM_RawGet2d)->Unit(benchmark::kMicrosecond);
 
-void BM_ViewGet2d(benchmark::State& state)
+void BM_Get2d(benchmark::State& state, Walk walk)
 {
-    const Zel::BulkView::Typed2dRoView<float> view(
-        std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(floatArray(v4(N2, N2, 1, 1))));
-    for (auto _ : state)
-        sink = viewSum2d(view);
-    state.SetItemsProcessed(state.iterations() * N2 * N2);
+    compareSums(
+        state,
+        Typed2dRoView<float>(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(floatArray(v4(N2, N2, 1, 1)))),
+        walk);
 }
-BENCHMARK(BM_ViewGet2d)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Get2d, along_axis_0, ALONG_AXIS_0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Get2d, along_axis_1, ALONG_AXIS_1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Get2d, random, RANDOM)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Set3d(benchmark::State& state, Walk walk)
+{
+    const FixedVector<4, int> size = v4(N3, N3, N3, 1);
+    Zel::SharedArray<4> viewArray = floatArray(size);
+    const Zel::SharedArray<4> rawArray = floatArray(size);
+    float* p = static_cast<float*>(rawArray.buffer());
+    const std::ptrdiff_t s0 = opaque(rawArray.strides()[0]);
+    const std::ptrdiff_t s1 = opaque(rawArray.strides()[1]);
+    const std::ptrdiff_t s2 = opaque(rawArray.strides()[2]);
+    Typed3dRwView<float> view(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(viewArray));
+    const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N3, N3, N3) : std::vector<Index3>();
+    compareWithRaw(
+        state,
+        [&] {
+            fill3d(walk, order, [&](int i, int j, int k, float v) { view.set(i, j, k, v); });
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            fill3d(walk, order, [&](int i, int j, int k, float v) { p[i * s0 + j * s1 + k * s2] = v; });
+            benchmark::ClobberMemory();
+        },
+        double(N3) * N3 * N3 * sizeof(float));
+    if (std::memcmp(viewArray.buffer(), rawArray.buffer(), std::size_t(N3) * N3 * N3 * sizeof(float)) != 0)
+        state.SkipWithError("the view stored other values than the raw loop");
+}
+BENCHMARK_CAPTURE(BM_Set3d, along_axis_0, ALONG_AXIS_0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Set3d, along_axis_1, ALONG_AXIS_1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Set3d, along_axis_2, ALONG_AXIS_2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Set3d, random, RANDOM)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BrickGet2d(benchmark::State& state)
 {
     auto bricks = std::make_unique<Zel::Testing::BrickAccessor<float>>(v4(N2, N2, 1, 1), v4(16, 16, 1, 1));
     bricks->fill([](const FixedVector<4, int>& x) { return static_cast<float>((x[0] + N2 * x[1]) % 7); });
-    const Zel::BulkView::Typed2dRoView<float> view(std::move(bricks));
-    for (auto _ : state)
-        sink = viewSum2d(view);
-    state.SetItemsProcessed(state.iterations() * N2 * N2);
+    compareSums(state, Typed2dRoView<float>(std::move(bricks)), ALONG_AXIS_0);
 }
-BENCHMARK(BM_BrickGet2d)->Unit(benchmark::kMicrosecond);
-
-void BM_RawSet3d(benchmark::State& state)
-{
-    Zel::SharedArray<4> a = floatArray(v4(NI, NJ, NK, 1));
-    float* p = static_cast<float*>(a.buffer());
-    const int s0 = opaque(a.strides()[0]);
-    const int s1 = opaque(a.strides()[1]);
-    const int s2 = opaque(a.strides()[2]);
-    for (auto _ : state) {
-        rawFill3d(p, s0, s1, s2);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * NI * NJ * NK);
-}
-BENCHMARK(BM_RawSet3d)->Unit(benchmark::kMicrosecond);
-
-void BM_ViewSet3d(benchmark::State& state)
-{
-    Zel::SharedArray<4> a = floatArray(v4(NI, NJ, NK, 1));
-    Zel::BulkView::Typed3dRwView<float> view(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(a));
-    for (auto _ : state) {
-        viewFill3d(view);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * NI * NJ * NK);
-}
-BENCHMARK(BM_ViewSet3d)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrickGet2d)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }

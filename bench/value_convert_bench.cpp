@@ -1,9 +1,14 @@
-// A typed float view walking 500-sample lines of short samples through the
-// value-conversion filter, against a float view over float samples in the
-// same run. Subject and baseline run alternately in every iteration; the
-// iteration time is the subject's, the counter "x_float_view" is subject time
-// / baseline time and "getBuffer_per_line" counts the view's calls into the
-// filter per line of the walk.
+// A typed float view walking 256 lines of 500 short samples through the
+// value-conversion filter, against a float view over float samples walking
+// the same way, in the same run. The filter's lines run along the last axis
+// (axis 1): the walks go along the lines (reading and writing) and across
+// them. Subject and baseline run alternately in every iteration
+// (bench_compare.h); the iteration time is the subject's, the counter
+// "x_float_view" is subject time / baseline time and "getBuffer_per_line"
+// counts the view's calls into the filter per line of the walk. The sums of
+// both views must be equal.
+
+#include "bench/bench_compare.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
 #include "zel/bulkview/filters/value_convert_filter.h"
@@ -14,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -87,14 +91,6 @@ std::unique_ptr<IBufferAccessor> plain()
     return std::make_unique<BulkView::Accessors::MemoryAccessor>(makeArray<float>());
 }
 
-template <class F>
-double seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 template <class View>
 float walkAlongLines(const View& view)
 {
@@ -116,11 +112,12 @@ float walkAcrossLines(const View& view)
 }
 
 template <class View>
-void writeAlongLines(View& view)
+float writeAlongLines(View& view)
 {
     for (int i = 0; i < lines; ++i)
         for (int j = 0; j < lineLength; ++j)
             view.set(i, j, static_cast<float>((i + j) % 1000));
+    return view.get(lines - 1, lineLength - 1);
 }
 
 // Runs subject and baseline alternately; the views persist across
@@ -131,31 +128,29 @@ void compare(benchmark::State& state, Walk walk)
     long calls = 0;
     View subject(converted(calls));
     View baseline(plain());
-    double subjectTime = 0;
-    double baselineTime = 0;
-    for (auto _ : state) {
-        baselineTime += seconds([&] { walk(baseline); });
-        const double t = seconds([&] { walk(subject); });
-        subjectTime += t;
-        state.SetIterationTime(t);
-    }
-    state.counters["x_float_view"] = subjectTime / baselineTime;
+    float subjectSum = 0, baselineSum = 0;
+    ZelBench::compare(
+        state, [&] { subjectSum = walk(subject); }, [&] { baselineSum = walk(baseline); },
+        double(lines) * lineLength * sizeof(float));
+    state.counters["x_float_view"] = 1.0 / state.counters["ratio"];
     state.counters["getBuffer_per_line"] = double(calls) / (double(state.iterations()) * lines);
+    if (subjectSum != baselineSum)
+        state.SkipWithError("the converted view's sum differs from the float view's");
 }
 
 void BM_ConvertedViewAlongLines(benchmark::State& state)
 {
-    compare<BulkView::Typed2dRoView<float>>(state, [](const auto& v) { benchmark::DoNotOptimize(walkAlongLines(v)); });
+    compare<BulkView::Typed2dRoView<float>>(state, [](const auto& v) { return walkAlongLines(v); });
 }
 
 void BM_ConvertedViewAcrossLines(benchmark::State& state)
 {
-    compare<BulkView::Typed2dRoView<float>>(state, [](const auto& v) { benchmark::DoNotOptimize(walkAcrossLines(v)); });
+    compare<BulkView::Typed2dRoView<float>>(state, [](const auto& v) { return walkAcrossLines(v); });
 }
 
 void BM_ConvertedViewWritingAlongLines(benchmark::State& state)
 {
-    compare<BulkView::Typed2dRwView<float>>(state, [](auto& v) { writeAlongLines(v); });
+    compare<BulkView::Typed2dRwView<float>>(state, [](auto& v) { return writeAlongLines(v); });
 }
 
 BENCHMARK(BM_ConvertedViewAlongLines)->UseManualTime()->Unit(benchmark::kMicrosecond);

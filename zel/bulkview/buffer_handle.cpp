@@ -1,5 +1,7 @@
 #include "zel/bulkview/buffer_handle.h"
 
+#include "zel/foundation/internal/wrapping.h"
+
 #include <limits>
 
 namespace Kova::Tirsel::Zel::BulkView {
@@ -19,21 +21,6 @@ inline int load(const int& x)
 inline void store(int& x, int v)
 {
     __atomic_store_n(&x, v, __ATOMIC_RELAXED);
-}
-
-inline int wrapAdd(int a, int b)
-{
-    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
-}
-
-inline int wrapMul(int a, int b)
-{
-    return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b));
-}
-
-inline int wrapSub(int a, int b)
-{
-    return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
 }
 
 }
@@ -77,7 +64,11 @@ BufferHandle::Owner::~Owner()
 }
 
 BufferHandle::BufferHandle()
-    : buffer_(nullptr), ownerId_(nullptr), access_(ZelEnums::ACCESS_NONE), invalidated_(false)
+    : buffer_(nullptr),
+      ownerId_(nullptr),
+      access_(ZelEnums::ACCESS_NONE),
+      invalidated_(false),
+      elementType_(&typeid(void))
 {
     clearInfo();
 }
@@ -87,7 +78,8 @@ BufferHandle::BufferHandle(const BufferHandle& other)
       owner_(other.owner_),
       ownerId_(other.owner_.get()),
       access_(other.access()),
-      invalidated_(other.isInvalidated())
+      invalidated_(other.isInvalidated()),
+      elementType_(&other.elementType())
 {
     storeInfo(other.loadInfo());
 }
@@ -100,6 +92,7 @@ BufferHandle& BufferHandle::operator=(const BufferHandle& other)
         assignOwner(other.owner_);
         access_.store(other.access(), std::memory_order_relaxed);
         invalidated_.store(other.isInvalidated(), std::memory_order_release);
+        elementType_.store(&other.elementType(), std::memory_order_release);
     }
     return *this;
 }
@@ -150,6 +143,7 @@ void BufferHandle::updateInfo(const ArrayConstRef<4>& a)
     info.strides = a.strides();
     a.buffer(&info.bufferOffset);
     storeInfo(info);
+    elementType_.store(&a.elementType(), std::memory_order_release);
 }
 
 void BufferHandle::assignOwner(const boost::intrusive_ptr<Owner>& o)
@@ -170,7 +164,7 @@ int BufferHandle::sampleCount() const
 {
     int n = 1;
     for (int d = 0; d < 4; ++d)
-        n = wrapMul(n, wrapSub(load(info_.end[d]), load(info_.begin[d])));
+        n = Internal::wrappingMul(n, Internal::wrappingSub(load(info_.end[d]), load(info_.begin[d])));
     return n;
 }
 
@@ -223,35 +217,37 @@ bool BufferHandle::intersects(const OpenEndedRange<4, int>& r) const
     return true;
 }
 
+int BufferHandle::offsetOn(const int* x, int axes) const
+{
+    int r = load(info_.bufferOffset);
+    for (int d = 0; d < axes; ++d) {
+        const int along = Internal::wrappingSub(x[d], load(info_.begin[d]));
+        r = Internal::wrappingAdd(r, Internal::wrappingMul(along, load(info_.strides[d])));
+    }
+    return r;
+}
+
 int BufferHandle::offset(int i) const
 {
-    return wrapAdd(load(info_.bufferOffset),
-                   wrapMul(wrapSub(i, load(info_.begin[0])), load(info_.strides[0])));
+    return offsetOn(&i, 1);
 }
 
 int BufferHandle::offset(int i, int j, int k, int l) const
 {
     const int x[4] = {i, j, k, l};
-    int r = load(info_.bufferOffset);
-    for (int d = 0; d < 4; ++d)
-        r = wrapAdd(r, wrapMul(wrapSub(x[d], load(info_.begin[d])), load(info_.strides[d])));
-    return r;
+    return offsetOn(x, 4);
 }
 
 int BufferHandle::offset(const FixedVector<2, int>& x) const
 {
-    int r = load(info_.bufferOffset);
-    for (int d = 0; d < 2; ++d)
-        r = wrapAdd(r, wrapMul(wrapSub(x[d], load(info_.begin[d])), load(info_.strides[d])));
-    return r;
+    const int c[2] = {x[0], x[1]};
+    return offsetOn(c, 2);
 }
 
 int BufferHandle::offset(const FixedVector<3, int>& x) const
 {
-    int r = load(info_.bufferOffset);
-    for (int d = 0; d < 3; ++d)
-        r = wrapAdd(r, wrapMul(wrapSub(x[d], load(info_.begin[d])), load(info_.strides[d])));
-    return r;
+    const int c[3] = {x[0], x[1], x[2]};
+    return offsetOn(c, 3);
 }
 
 int BufferHandle::offset(const FixedVector<4, int>& x) const
@@ -263,6 +259,7 @@ void BufferHandle::reset(bool releaseOwner)
 {
     OwnerGuard guard(guardedOwner());
     clearInfo();
+    elementType_.store(&typeid(void), std::memory_order_release);
     buffer_.store(nullptr, std::memory_order_release);
     if (releaseOwner)
         assignOwner(nullptr);
@@ -280,6 +277,7 @@ void BufferHandle::update(void* buffer, const ArrayInfo& info, ZelEnums::Access 
 {
     OwnerGuard guard(guardedOwner());
     storeInfo(info);
+    elementType_.store(&typeid(void), std::memory_order_release);
     buffer_.store(buffer, std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
 }
@@ -288,6 +286,7 @@ void BufferHandle::updateBufferAndResetInfo(void* buffer, ZelEnums::Access acces
 {
     OwnerGuard guard(guardedOwner());
     clearInfo();
+    elementType_.store(&typeid(void), std::memory_order_release);
     buffer_.store(buffer, std::memory_order_release);
     access_.store(access, std::memory_order_relaxed);
 }
@@ -322,14 +321,31 @@ void BufferHandle::invalidate(bool empty)
 
 bool BufferHandle::tryThreadSafeReset(const void* buffer, boost::intrusive_ptr<Owner> o)
 {
-    OwnerGuard guard(o.get());
-    if (!isOwnedBy(o.get()) || this->buffer() != buffer)
+    return tryThreadSafeReset(buffer, o.get(), nullptr, nullptr);
+}
+
+bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<unsigned>* changing,
+                                      std::atomic<unsigned>* generation)
+{
+    OwnerGuard guard(o);
+    if (!isOwnedBy(o) || this->buffer() != buffer)
         return false;
+    if (changing != nullptr)
+        changing->fetch_add(1, std::memory_order_seq_cst);
+    if (generation != nullptr) {
+        // Ordered before every store of the reset: a reader that loads any of
+        // them and then fences sees the raised generation.
+        generation->fetch_add(1, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
     clearInfo();
+    elementType_.store(&typeid(void), std::memory_order_release);
     buffer_.store(nullptr, std::memory_order_release);
     assignOwner(nullptr);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
     invalidated_.store(false, std::memory_order_release);
+    if (changing != nullptr)
+        changing->fetch_sub(1, std::memory_order_release);
     return true;
 }
 

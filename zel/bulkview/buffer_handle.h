@@ -11,6 +11,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
+#include <typeinfo>
 
 namespace Kova::Tirsel::Zel::BulkView {
 
@@ -19,7 +20,9 @@ template <int N, class T, class Traits> class TypedViewBase;
 // The description of one buffer that an accessor handed out: the index box it
 // holds with the layout that locates every sample of the box, the buffer
 // pointer, the object that owns the buffer, the access granted and a flag
-// that says the buffer went stale.
+// that says the buffer went stale. A handle filled from an array reference
+// also knows the element type of its samples; one filled from a bare
+// pointer does not (its element type is that of void).
 //
 // A handle belongs to one reader thread. Another thread (an accessor's worker)
 // may call invalidate, tryThreadSafeReset and isOwnedBy on it while the reader
@@ -56,6 +59,9 @@ public:
     ZelEnums::Access access() const { return access_.load(std::memory_order_relaxed); }
     bool isNull() const { return buffer() == nullptr; }
     bool isInvalidated() const { return invalidated_.load(std::memory_order_acquire); }
+    // The type of the samples when the handle was filled from an array
+    // reference; the type of void when it is not known.
+    const std::type_info& elementType() const { return *elementType_.load(std::memory_order_acquire); }
 
     // Whether o is the handle's owner (two nulls are equal); safe from any
     // thread.
@@ -96,6 +102,8 @@ public:
     void reset(bool releaseOwner);
     void setOwner(Owner* o);
     // Buffer, box, layout and access; owner and invalidated flag unchanged.
+    // The element type becomes unknown, except through the updates from an
+    // array reference, which take the array's.
     void update(void* buffer, const ArrayInfo& info, ZelEnums::Access access);
     void updateBufferAndResetInfo(void* buffer, ZelEnums::Access access);
     void updateRO(const ArrayConstRef<4>& a);
@@ -117,10 +125,19 @@ private:
 
     class OwnerGuard;
 
+    // tryThreadSafeReset that, when it resets, counts itself in changing for
+    // as long as the reset goes on and raises generation before any field
+    // changes, all under the owner guard: a reader that took the handle's
+    // fields meanwhile can tell (the typed views' fetch loops).
+    bool tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<unsigned>* changing,
+                            std::atomic<unsigned>* generation);
+
     // A consistent copy of the box and layout, read with atomic loads.
     ArrayInfo loadInfo() const;
     void storeInfo(const ArrayInfo& info);
     void clearInfo();
+    // bufferOffset + sum over the first axes of (x[d] - begin[d]) * strides[d].
+    int offsetOn(const int* x, int axes) const;
     void updateInfo(const ArrayConstRef<4>& a);
     void assignOwner(const boost::intrusive_ptr<Owner>& o);
     // The owner whose guard a change takes, read through the atomic mirror:
@@ -135,6 +152,7 @@ private:
     std::atomic<const Owner*> ownerId_;
     std::atomic<ZelEnums::Access> access_;
     std::atomic<bool> invalidated_;
+    std::atomic<const std::type_info*> elementType_;
 
 public:
     // For a filter that renumbers in place the box and layout its target just

@@ -218,5 +218,33 @@ TEST(BufferHandleTest, FillsFromArrayReferences)
     EXPECT_FALSE(h.isCompatibleAccess(ZelEnums::ACCESS_READ_WRITE));
 }
 
+// Only the fills from an array reference know the element type; copies keep
+// it, every other fill and the resets forget it.
+TEST(BufferHandleTest, KnowsTheElementTypeOfAnArrayReference)
+{
+    SharedArray<4> shorts = Testing::allocatedArray<short>(v4(3, 4, 1, 1));
+    BufferHandle h;
+    EXPECT_EQ(typeid(void), h.elementType());
+    h.updateRO(shorts);
+    EXPECT_EQ(typeid(short), h.elementType());
+    const BufferHandle copy(h);
+    EXPECT_EQ(typeid(short), copy.elementType());
+    BufferHandle assigned;
+    assigned = h;
+    EXPECT_EQ(typeid(short), assigned.elementType());
+
+    h.update(shorts.buffer(), h.info(), ZelEnums::ACCESS_READ);
+    EXPECT_EQ(typeid(void), h.elementType());
+    h.update(shorts, ZelEnums::ACCESS_READ_WRITE);
+    h.updateBufferAndResetInfo(nullptr, ZelEnums::ACCESS_READ);
+    EXPECT_EQ(typeid(void), h.elementType());
+    h.updateRO(shorts);
+    h.reset(false);
+    EXPECT_EQ(typeid(void), h.elementType());
+    h.updateRO(shorts);
+    EXPECT_TRUE(h.tryThreadSafeReset(shorts.buffer(), nullptr));
+    EXPECT_EQ(typeid(void), h.elementType());
+}
+
 }
 }

@@ -39,8 +39,8 @@ bool Typed3dRoView<T, Traits>::isWritable() const
 template <class T, class Traits>
 int Typed3dRoView<T, Traits>::heldRun(int k, int n) const
 {
-    // A box that does not reach past k (an accessor that broke its contract)
-    // still yields the one sample get returned.
+    // A box without data that does not reach k (a null buffer may have any
+    // box) still yields the one null value that get returned.
     const long long run = this->heldEnd(2) - k;
     return static_cast<int>(std::max(1LL, std::min<long long>(run, n)));
 }

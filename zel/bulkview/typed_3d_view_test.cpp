@@ -5,7 +5,9 @@
 
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
+#include "support/fixed_box_accessor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,41 +125,31 @@ TEST(Typed3dViewTest, ATraceThroughABoxWithoutDataReadsNaN)
         EXPECT_TRUE(std::isnan(v));
 }
 
-// Holds all samples of a 2 x 2 x 6 array but claims a box of one layer along
-// axis 2, [0, 1): every index with k > 0 lies outside the box it gets.
-class OneLayerAccessor : public IBufferAccessor
+TEST(Typed3dViewTest, ABoxThatMissesTheIndexIsRefusedNotRead)
 {
-public:
-    OneLayerAccessor()
-    {
-        for (int n = 0; n < 24; ++n)
-            samples[n] = static_cast<float>(n);
-    }
-    FixedVector<4, int> getSize() const override { return v4(2, 2, 6, 1); }
-    void setClient(IClient*) override {}
-    void setHint(HintType, const OpenEndedRange<4, int>&, float) override {}
-    void getBuffer(FixedVector<4, int>, ZelEnums::Access access, BufferHandle& handle) override
-    {
-        BufferHandle::ArrayInfo info;
-        info.begin = v4(0, 0, 0, 0);
-        info.end = v4(2, 2, 1, 1);
-        info.strides = v4(1, 2, 4, 0);
-        info.bufferOffset = 0;
-        handle.update(samples, info, access);
-    }
-    IBufferAccessor* createClone() const override { return new OneLayerAccessor(*this); }
-    void dispose(bool) override {}
-
+    // All samples of a 2 x 2 x 6 array under a box of one layer along axis 2,
+    // [0, 1): every index with k > 0 lies outside the box it gets.
     float samples[24];
-};
-
-TEST(Typed3dViewTest, ATraceAlwaysAdvancesWhenTheBoxMissesTheIndex)
-{
-    const Typed3dRoView<float> view(std::make_unique<OneLayerAccessor>());
-    float out[4] = {};
-    view.prototypeGetKTrace(1, 0, 2, out, 4);
-    for (int m = 0; m < 4; ++m)
-        EXPECT_EQ(static_cast<float>(1 + 4 * (2 + m)), out[m]);
+    for (int n = 0; n < 24; ++n)
+        samples[n] = static_cast<float>(n);
+    Typed3dRwView<float> view(std::make_unique<Testing::FixedBoxAccessor>(
+        v4(2, 2, 6, 1), samples, Testing::boxInfo(v4(0, 0, 0, 0), v4(2, 2, 1, 1), v4(1, 2, 4, 0), 0)));
+    EXPECT_EQ(1.0f, view.get(1, 0, 0));
+    float out[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    try {
+        view.prototypeGetKTrace(1, 0, 0, out, 4);
+        FAIL() << "a trace read past the delivered box";
+    } catch (const ViewAccessorException& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("[Zel::BulkView] ["));
+        EXPECT_THAT(e.what(), ::testing::EndsWith("FixedBoxAccessor] Delivered a buffer whose box does not hold "
+                                                  "the index (1,0,1,0)"));
+    }
+    // The sample the box holds was copied; nothing after it was.
+    EXPECT_EQ(1.0f, out[0]);
+    EXPECT_EQ(-1.0f, out[1]);
+    EXPECT_THROW(view.set(0, 1, 5, 9.0f), ViewAccessorException);
+    // The view goes on serving indices the accessor's boxes hold.
+    EXPECT_EQ(2.0f, view.get(0, 1, 0));
 }
 
 }

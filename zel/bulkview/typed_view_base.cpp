@@ -1,9 +1,12 @@
 #include "zel/bulkview/typed_view_base.h"
 
 #include "zel/bulkview/view_exceptions.h"
+#include "zel/foundation/internal/wrapping.h"
+#include "zel/platform/type_name.h"
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace Kova::Tirsel::Zel::BulkView {
 
@@ -16,11 +19,6 @@ FixedVector<4, int> padded(const FixedVector<N, int>& v)
     for (int d = 0; d < 4; ++d)
         r[d] = d < N ? v[d] : 0;
     return r;
-}
-
-int wrapAdd(int a, int b)
-{
-    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
 }
 
 // Box on the view's N axes, [0, 1) on the others.
@@ -37,24 +35,33 @@ OpenEndedRange<4, int> viewBox(const FixedVector<N, int>& begin, const FixedVect
 
 }
 
+// What an accessor left in the handle, taken once so that every test and
+// the adoption see the same fields.
+template <int N, class T, class Traits>
+struct TypedViewBase<N, T, Traits>::Delivery
+{
+    void* buffer;
+    BufferHandle::ArrayInfo info;
+    const std::type_info* elementType;
+};
+
 template <int N, class T, class Traits>
 TypedViewBase<N, T, Traits>::TypedViewBase()
     : readBase_(nullptr),
       writeBase_(nullptr),
       originOffset_(0),
       size_(0),
-      fastExtent0_(0),
+      readAt_(nullptr),
+      writeAt_(nullptr),
+      readExtent0_(0),
       writeExtent0_(0),
-      resets_(0),
-      rowKey_(0),
-      readRow_(nullptr),
-      writeRow_(nullptr)
+      generation_(0),
+      changing_(0)
 {
     for (int d = 0; d < N; ++d) {
-        fastBegin_[d] = 0;
-        fastExtent_[d] = 0;
-        fastStride_[d] = 0;
-        row_[d] = 0;
+        heldBegin_[d] = 0;
+        heldExtent_[d] = 0;
+        heldStride_[d] = 0;
     }
 }
 
@@ -70,7 +77,7 @@ TypedViewBase<N, T, Traits>& TypedViewBase<N, T, Traits>::operator=(const TypedV
     if (this != &other) {
         releaseHandle();
         ViewBase::operator=(other);
-        updateRedundant();
+        dropBufferAndReadSize();
     }
     return *this;
 }
@@ -95,7 +102,7 @@ void TypedViewBase<N, T, Traits>::init(std::unique_ptr<IBufferAccessor> a)
     if (a != nullptr)
         releaseHandle();
     ViewBase::init(std::move(a));
-    updateRedundant();
+    dropBufferAndReadSize();
 }
 
 template <int N, class T, class Traits>
@@ -103,13 +110,13 @@ void TypedViewBase<N, T, Traits>::dispose()
 {
     releaseHandle();
     ViewBase::dispose();
-    updateRedundant();
+    dropBufferAndReadSize();
 }
 
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::emptyFastBox() const
 {
-    fastExtent0_.store(0, std::memory_order_relaxed);
+    readExtent0_.store(0, std::memory_order_relaxed);
     writeExtent0_.store(0, std::memory_order_relaxed);
 }
 
@@ -121,19 +128,18 @@ void TypedViewBase<N, T, Traits>::releaseHandle() const
 }
 
 template <int N, class T, class Traits>
-void TypedViewBase<N, T, Traits>::updateRedundant()
+void TypedViewBase<N, T, Traits>::dropBufferAndReadSize()
 {
     releaseHandle();
     readBase_ = nullptr;
     writeBase_ = nullptr;
-    readRow_ = nullptr;
-    writeRow_ = nullptr;
     originOffset_ = 0;
+    readAt_ = nullptr;
+    writeAt_ = nullptr;
     for (int d = 0; d < N; ++d) {
-        fastBegin_[d] = 0;
-        fastExtent_[d] = 0;
-        fastStride_[d] = 0;
-        row_[d] = 0;
+        heldBegin_[d] = 0;
+        heldExtent_[d] = 0;
+        heldStride_[d] = 0;
         size_[d] = 0;
     }
     if (IBufferAccessor* a = accessorPtr()) {
@@ -154,72 +160,82 @@ bool TypedViewBase<N, T, Traits>::indexWithinBounds(const FixedVector<N, int>& i
 }
 
 template <int N, class T, class Traits>
-bool TypedViewBase<N, T, Traits>::inHeldBox(const FixedVector<N, int>& x) const
-{
-    bool in = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0])
-              < fastExtent0_.load(std::memory_order_relaxed);
-    for (int d = 1; d < N; ++d)
-        in = in && static_cast<unsigned>(x[d]) - static_cast<unsigned>(fastBegin_[d]) < fastExtent_[d];
-    return in;
-}
-
-template <int N, class T, class Traits>
-std::ptrdiff_t TypedViewBase<N, T, Traits>::elementOffset(const FixedVector<N, int>& x) const
+std::ptrdiff_t TypedViewBase<N, T, Traits>::servedOffset(const FixedVector<N, int>& x) const
 {
     std::ptrdiff_t off = originOffset_;
     for (int d = 0; d < N; ++d)
-        off += fastStride_[d] * x[d];
+        off += heldStride_[d] * x[d];
     return off;
-}
-
-template <int N, class T, class Traits>
-void TypedViewBase<N, T, Traits>::selectRow(const FixedVector<N, int>& x) const
-{
-    FixedVector<N, int> first = x;
-    first[0] = fastBegin_[0];
-    const std::ptrdiff_t off = elementOffset(first);
-    for (int d = 1; d < N; ++d)
-        row_[d] = x[d];
-    if constexpr (N == 3)
-        rowKey_ = rowKey(x[1], x[2]);
-    readRow_ = readBase_ + off;
-    writeRow_ = writeBase_ != nullptr ? writeBase_ + off : nullptr;
 }
 
 template <int N, class T, class Traits>
 const T& TypedViewBase<N, T, Traits>::readMiss(const FixedVector<N, int>& x) const
 {
-    if (!inHeldBox(x))
-        getReadBuffer(x);
-    if (inHeldBox(x))
-        selectRow(x);
-    return readBase_[elementOffset(x)];
+    getReadBuffer(x);
+    return readBase_[servedOffset(x)];
 }
 
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::writeMiss(const FixedVector<N, int>& x, T value)
 {
-    if (writeBase_ == nullptr || !inHeldBox(x))
-        getWriteBuffer(x);
-    if (inHeldBox(x))
-        selectRow(x);
-    writeBase_[elementOffset(x)] = value;
+    getWriteBuffer(x);
+    writeBase_[servedOffset(x)] = value;
 }
 
 template <int N, class T, class Traits>
-void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite, const FixedVector<N, int>& i) const
+bool TypedViewBase<N, T, Traits>::takeDelivery(const Watch& watch, bool forWrite, const FixedVector<N, int>& i) const
 {
-    const BufferHandle::ArrayInfo info = handle_.loadInfo();
+    const Delivery delivery{handle_.buffer(), handle_.loadInfo(), &handle_.elementType()};
+    if (stillHolds(delivery.buffer, watch)) {
+        try {
+            checkDelivery(delivery, i);
+        } catch (...) {
+            releaseHandle();
+            throw;
+        }
+        adopt(delivery, forWrite, i);
+        if (stillHolds(delivery.buffer, watch))
+            return true;
+    }
+    releaseHandle();
+    return false;
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::checkDelivery(const Delivery& delivery, const FixedVector<N, int>& i) const
+{
+    const std::type_info& type = *delivery.elementType;
+    if (type != typeid(void) && type != typeid(T)) {
+        throw ViewAccessorException(accessor(), "Delivered samples of type "
+                                                    + Platform::readableTypeName(type)
+                                                    + " to a view of "
+                                                    + Platform::readableTypeName(typeid(T))
+                                                    + " samples.");
+    }
+    if (delivery.buffer == nullptr)
+        return;
+    for (int d = 0; d < N; ++d) {
+        if (!(delivery.info.begin[d] <= i[d] && i[d] < delivery.info.end[d]))
+            throw ViewAccessorException(accessor(), "Delivered a buffer whose box does not hold the index ",
+                                        padded(i));
+    }
+}
+
+template <int N, class T, class Traits>
+void TypedViewBase<N, T, Traits>::adopt(const Delivery& delivery, bool forWrite, const FixedVector<N, int>& i) const
+{
+    const BufferHandle::ArrayInfo& info = delivery.info;
     unsigned extent[N];
     bool holdsIndex = true;
     for (int d = 0; d < N; ++d) {
-        fastBegin_[d] = info.begin[d];
+        heldBegin_[d] = info.begin[d];
         extent[d] = info.begin[d] < info.end[d]
                         ? static_cast<unsigned>(info.end[d]) - static_cast<unsigned>(info.begin[d])
                         : 0u;
+        heldExtent_[d] = extent[d];
         holdsIndex = holdsIndex && static_cast<unsigned>(i[d]) - static_cast<unsigned>(info.begin[d]) < extent[d];
     }
-    if (buffer == nullptr) {
+    if (delivery.buffer == nullptr) {
         // A box without data: every index of it reads the null value; writes
         // go to the scratch element, and only when the buffer was handed out
         // for writing. A box fetched for reading keeps writeBase null, so
@@ -227,38 +243,77 @@ void TypedViewBase<N, T, Traits>::adopt(void* buffer, bool forWrite, const Fixed
         readBase_ = &nullValue();
         writeBase_ = forWrite ? &nullScratch_ : nullptr;
         originOffset_ = 0;
+        readAt_ = readBase_;
+        writeAt_ = writeBase_;
         for (int d = 0; d < N; ++d)
-            fastStride_[d] = 0;
+            heldStride_[d] = 0;
     } else {
-        readBase_ = static_cast<const T*>(buffer);
-        writeBase_ = forWrite ? static_cast<T*>(buffer) : nullptr;
+        readBase_ = static_cast<const T*>(delivery.buffer);
+        writeBase_ = forWrite ? static_cast<T*>(delivery.buffer) : nullptr;
         std::ptrdiff_t origin = info.bufferOffset;
         for (int d = 0; d < N; ++d) {
-            fastStride_[d] = info.strides[d];
+            heldStride_[d] = info.strides[d];
             origin -= static_cast<std::ptrdiff_t>(info.strides[d]) * info.begin[d];
         }
         originOffset_ = origin;
+        readAt_ = readBase_ + info.bufferOffset;
+        writeAt_ = writeBase_ != nullptr ? writeBase_ + info.bufferOffset : nullptr;
     }
-    for (int d = 1; d < N; ++d)
-        fastExtent_[d] = extent[d];
-    if (!holdsIndex) {
-        // An accessor that broke its contract: no fast path into this box.
+    // A null buffer whose box misses the index serves it once, as the null
+    // value, without a fast path into that box.
+    if (!holdsIndex)
         return;
-    }
-    selectRow(i);
-    // Published last, then fenced: a call-back marks the handle stale, fences
-    // and then empties the box. Either its emptying comes after these stores
-    // and wins, or the fetch loop sees the stale handle in stillHolds.
-    fastExtent0_.store(extent[0], std::memory_order_relaxed);
+    // Published last: a call-back marks the handle stale, fences and then
+    // empties the box. Either its emptying comes after these stores and wins,
+    // or the fetch loop, which fences after them, sees the stale handle in
+    // stillHolds.
+    readExtent0_.store(extent[0], std::memory_order_relaxed);
     writeExtent0_.store(writeBase_ != nullptr ? extent[0] : 0u, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 template <int N, class T, class Traits>
-bool TypedViewBase<N, T, Traits>::stillHolds(void* buffer, unsigned resets) const
+struct TypedViewBase<N, T, Traits>::Watch
 {
-    return !handle_.isInvalidated() && handle_.buffer() == buffer
-           && resets_.load(std::memory_order_acquire) == resets;
+    unsigned generation;
+    bool quiet;
+};
+
+// Marks a call-back that may change the handle as in progress.
+template <int N, class T, class Traits>
+class TypedViewBase<N, T, Traits>::CallBackScope
+{
+public:
+    explicit CallBackScope(std::atomic<unsigned>& changing)
+        : changing_(changing)
+    {
+        changing_.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~CallBackScope() { changing_.fetch_sub(1, std::memory_order_release); }
+    CallBackScope(const CallBackScope&) = delete;
+    CallBackScope& operator=(const CallBackScope&) = delete;
+
+private:
+    std::atomic<unsigned>& changing_;
+};
+
+template <int N, class T, class Traits>
+typename TypedViewBase<N, T, Traits>::Watch TypedViewBase<N, T, Traits>::watchHandle() const
+{
+    // A call-back raises changing_ before the generation: one whose raise of
+    // the generation this load misses is either seen in progress below or
+    // finished, with all its changes visible.
+    const unsigned generation = generation_.load(std::memory_order_seq_cst);
+    return Watch{generation, changing_.load(std::memory_order_seq_cst) == 0};
+}
+
+template <int N, class T, class Traits>
+bool TypedViewBase<N, T, Traits>::stillHolds(const void* buffer, const Watch& watch) const
+{
+    // The fence orders every load of the delivery before these tests: a
+    // change that any of those loads saw has raised the generation visibly.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return watch.quiet && !handle_.isInvalidated() && handle_.buffer() == buffer
+           && generation_.load(std::memory_order_relaxed) == watch.generation;
 }
 
 template <int N, class T, class Traits>
@@ -269,13 +324,10 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
         if (!indexWithinBounds(i))
             throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ);
         emptyFastBox();
-        const unsigned resets = resets_.load(std::memory_order_acquire);
+        const Watch watch = watchHandle();
         a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
-        void* buffer = handle_.buffer();
-        adopt(buffer, false, i);
-        if (stillHolds(buffer, resets))
+        if (takeDelivery(watch, false, i))
             return;
-        releaseHandle();
     }
 }
 
@@ -286,23 +338,19 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
         IBufferAccessor& a = accessor();
         if (!indexWithinBounds(i))
             throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ_WRITE);
-        const unsigned resets = resets_.load(std::memory_order_acquire);
-        void* buffer = handle_.buffer();
-        bool held = writeBase_ == nullptr && buffer != nullptr
+        const Watch watch = watchHandle();
+        bool held = writeBase_ == nullptr && handle_.buffer() != nullptr
                     && handle_.access() == ZelEnums::ACCESS_READ_WRITE;
         for (int d = 0; held && d < N; ++d)
-            held = fastBegin_[d] <= i[d] && i[d] < heldEnd(d);
+            held = heldBegin_[d] <= i[d] && i[d] < heldEnd(d);
         if (!held) {
             // Not a buffer fetched for reading that was granted read-write
             // anyway: ask for one to write.
             emptyFastBox();
             a.getBuffer(padded(i), ZelEnums::ACCESS_READ_WRITE, handle_);
-            buffer = handle_.buffer();
         }
-        adopt(buffer, true, i);
-        if (stillHolds(buffer, resets))
+        if (takeDelivery(watch, true, i))
             return;
-        releaseHandle();
     }
 }
 
@@ -320,10 +368,12 @@ void TypedViewBase<N, T, Traits>::bufferInvalidated(const BufferHandle::Owner* o
 {
     if (!handle_.isOwnedBy(owner))
         return;
+    CallBackScope scope(changing_);
+    generation_.fetch_add(1, std::memory_order_seq_cst);
     // A real buffer stops being read at once; a box without data stays
     // readable as null values.
     const bool realBuffer = handle_.buffer() != nullptr;
-    handle_.invalidate(false);
+    handle_.invalidate(realBuffer);
     if (realBuffer) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         emptyFastBox();
@@ -335,8 +385,10 @@ bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& 
 {
     if (handle_.buffer() != buffer)
         return false;
+    CallBackScope scope(changing_);
+    generation_.fetch_add(1, std::memory_order_seq_cst);
     value = std::max(value, 10000);
-    handle_.invalidate(false);
+    handle_.invalidate(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     emptyFastBox();
     return true;
@@ -345,17 +397,15 @@ bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& 
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intrusive_ptr<BufferHandle::Owner> owner)
 {
-    // The fast path must not use the buffer once it is reset: the box is
-    // emptied before the reset and again after it, in case the reader
-    // refetched in between.
-    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get())) {
+    // The fast path stops using the buffer: the box is emptied before the
+    // reset and again after it, in case the reader fetched in between. The
+    // reset counts itself in progress and raises the generation under the
+    // owner's guard, exactly when it happens: the reader may have filled the
+    // handle with the buffer after the test here.
+    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
         emptyFastBox();
-        resets_.fetch_add(1, std::memory_order_seq_cst);
-    }
-    if (handle_.tryThreadSafeReset(buffer, owner)) {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (handle_.tryThreadSafeReset(buffer, owner.get(), &changing_, &generation_))
         emptyFastBox();
-    }
 }
 
 template <int N, class T, class Traits>
@@ -365,10 +415,10 @@ void TypedViewBase<N, T, Traits>::getIterator(TypedViewIterBase<N, T, Traits>& i
     it.view = this;
     for (int d = 0; d < N; ++d) {
         it.box.begin[d] = start[d];
-        it.box.end[d] = wrapAdd(start[d], count[d]);
+        it.box.end[d] = Internal::wrappingAdd(start[d], count[d]);
         it.position[d] = start[d];
     }
-    it.position[N - 1] = wrapAdd(start[N - 1], -1);
+    it.position[N - 1] = Internal::wrappingAdd(start[N - 1], -1);
 }
 
 template <int N, class T, class Traits>
@@ -383,7 +433,7 @@ void TypedViewBase<N, T, Traits>::setPrefetchHint(const FixedVector<N, int>& sta
     IBufferAccessor& a = accessor();
     FixedVector<N, int> end;
     for (int d = 0; d < N; ++d)
-        end[d] = wrapAdd(start[d], count[d]);
+        end[d] = Internal::wrappingAdd(start[d], count[d]);
     OpenEndedRange<4, int> box = viewBox<N>(start, end);
     box.intersect(viewBox<N>(FixedVector<N, int>(0), size_));
     a.setHint(IBufferAccessor::HINT_PREFETCH, box, 1.0f);
@@ -409,7 +459,7 @@ std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i, int j, int k, int l) c
     const int x[4] = {i, j, k, l};
     std::ptrdiff_t off = originOffset_;
     for (int d = 0; d < N; ++d)
-        off += fastStride_[d] * x[d];
+        off += heldStride_[d] * x[d];
     // Axes beyond the view's use the handle's strides.
     const BufferHandle::ArrayInfo info = handle_.loadInfo();
     for (int d = N; d < 4; ++d)

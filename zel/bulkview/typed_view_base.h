@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Kova::Tirsel::Zel::BulkView {
@@ -59,15 +59,14 @@ public:
 };
 
 // Handle, fast paths, fetch loops, call-backs and hints of the typed views
-// with N axes and sample type T.
+// with N axes and sample type T (the instances <2, float>,
+// <2, unsigned char>, <2, char> and <3, float>).
 //
-// The fast paths serve an index inside the held buffer without a lock or a
-// virtual call. They keep the row of the last index: its indices on the axes
-// after the first and a pointer to its first sample in the held buffer. An
-// access in that row and inside the held box along axis 0 costs a few
-// compares and one multiply-add; any other index goes through the
-// out-of-line readMiss or writeMiss, which move to another row of the held
-// box or fetch a new buffer.
+// The fast paths serve any index inside the box of the held buffer: N
+// compares against the box and one multiply-add per axis, inline, without a
+// virtual call, a lock or an allocation. Every other index goes through the
+// out-of-line fetch loops, which test the bounds, ask the accessor and check
+// what it delivered.
 //
 // The extent of the held box along axis 0 is atomic (one for reads, one for
 // writes, which is 0 while the buffer may not be written): call-backs from an
@@ -77,6 +76,11 @@ public:
 template <int N, class T, class Traits>
 class ZEL_API TypedViewBase : public ViewBase
 {
+    static_assert((N == 2 && (std::is_same_v<T, float> || std::is_same_v<T, unsigned char> || std::is_same_v<T, char>))
+                      || (N == 3 && std::is_same_v<T, float>),
+                  "The library builds typed views of two axes for float, unsigned char and char samples and of "
+                  "three axes for float samples only.");
+
 public:
     int ndims() const { return N; }
     const FixedVector<N, int>& size() const { return size_; }
@@ -117,9 +121,14 @@ protected:
     std::ptrdiff_t offset(const FixedVector<3, int>& x) const;
     std::ptrdiff_t offset(const FixedVector<4, int>& x) const;
 
-    // The fetch loops, called on a miss of the fast path. Marked cold so that
-    // the compiler keeps a caller's loop state in registers across the rare
-    // call instead of in memory.
+    // The fetch loops, called on a miss of the fast path: afterwards the
+    // held buffer serves index i (the null value or the scratch element for
+    // a buffer without data). Marked cold so that the compiler keeps a
+    // caller's loop state in registers across the rare call instead of in
+    // memory. They throw ViewException for a view without accessor,
+    // ViewBoundsException for an index outside the view, and
+    // ViewAccessorException when the accessor delivers a buffer whose box
+    // does not hold the index or whose samples are not of type T.
     [[gnu::cold]] void getReadBuffer(const FixedVector<N, int>& i) const;
     [[gnu::cold]] void getWriteBuffer(const FixedVector<N, int>& i);
 
@@ -132,57 +141,49 @@ protected:
     template <class V>
     const T& fastGet(const V& x) const
     {
-        const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0]);
-        if (__builtin_expect(inRow(x) && along < fastExtent0_.load(std::memory_order_relaxed), 1))
-            return readRow_[static_cast<std::ptrdiff_t>(along) * fastStride_[0]];
+        std::ptrdiff_t off;
+        if (__builtin_expect(heldOffset(x, readExtent0_, off), 1))
+            return readAt_[off];
         return readMiss(toVector(x));
     }
 
     template <class V>
     void fastSet(const V& x, const T& value)
     {
-        const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(fastBegin_[0]);
-        if (__builtin_expect(inRow(x) && along < writeExtent0_.load(std::memory_order_relaxed), 1))
-            writeRow_[static_cast<std::ptrdiff_t>(along) * fastStride_[0]] = value;
+        std::ptrdiff_t off;
+        if (__builtin_expect(heldOffset(x, writeExtent0_, off), 1))
+            writeAt_[off] = value;
         else
             writeMiss(toVector(x), value);
     }
 
-    // The box of the held buffer along axis d as the fast path sees it.
-    int heldBegin(int d) const { return fastBegin_[d]; }
-    long long heldEnd(int d) const
-    {
-        return static_cast<long long>(fastBegin_[d])
-               + (d == 0 ? fastExtent0_.load(std::memory_order_relaxed) : fastExtent_[d]);
-    }
-    std::ptrdiff_t heldStride(int d) const { return fastStride_[d]; }
+    // The box of the held buffer along axis d as the last fetch left it.
+    int heldBegin(int d) const { return heldBegin_[d]; }
+    long long heldEnd(int d) const { return static_cast<long long>(heldBegin_[d]) + heldExtent_[d]; }
+    std::ptrdiff_t heldStride(int d) const { return heldStride_[d]; }
 
 private:
+    // Whether x lies in the held box, extent0 standing for its extent along
+    // axis 0; off receives the element offset of x from the box's first
+    // sample.
     template <class V>
-    bool inRow(const V& x) const
+    bool heldOffset(const V& x, const std::atomic<unsigned>& extent0, std::ptrdiff_t& off) const
     {
-        if constexpr (N == 3) {
-            // One compare for both axes; in a loop along axis 0 the key of
-            // the caller's row is computed once.
-            return rowKey(x[1], x[2]) == rowKey_;
-        } else {
-            bool in = true;
-            for (int d = 1; d < N; ++d)
-                in = in && x[d] == row_[d];
-            return in;
+        const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(heldBegin_[0]);
+        off = static_cast<std::ptrdiff_t>(along) * heldStride_[0];
+        if (!(along < extent0.load(std::memory_order_relaxed)))
+            return false;
+        for (int d = 1; d < N; ++d) {
+            const unsigned a = static_cast<unsigned>(x[d]) - static_cast<unsigned>(heldBegin_[d]);
+            if (!(a < heldExtent_[d]))
+                return false;
+            off += static_cast<std::ptrdiff_t>(a) * heldStride_[d];
         }
+        return true;
     }
 
-    static std::uint64_t rowKey(int j, int k)
-    {
-        return static_cast<std::uint32_t>(j) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(k)) << 32;
-    }
-
-    // The index lies in the held box (begin <= x < end on every axis).
-    bool inHeldBox(const FixedVector<N, int>& x) const;
-    std::ptrdiff_t elementOffset(const FixedVector<N, int>& x) const;
-    // Makes the row of x, which lies in the held box, the fast paths' row.
-    void selectRow(const FixedVector<N, int>& x) const;
+    // The element offset of x, which the held buffer serves, without tests.
+    std::ptrdiff_t servedOffset(const FixedVector<N, int>& x) const;
     [[gnu::cold]] const T& readMiss(const FixedVector<N, int>& x) const;
     [[gnu::cold]] void writeMiss(const FixedVector<N, int>& x, T value);
 
@@ -197,17 +198,35 @@ private:
 
     static const T& nullValue();
 
+    struct Delivery;
+
     bool indexWithinBounds(const FixedVector<N, int>& i) const;
-    // Takes over the buffer the handle now holds for index i; a write buffer
-    // when forWrite is true.
-    void adopt(void* buffer, bool forWrite, const FixedVector<N, int>& i) const;
-    // The handle still holds buffer and was not invalidated meanwhile.
-    bool stillHolds(void* buffer, unsigned resets) const;
+    // Throws ViewAccessorException when the delivery breaks the accessor's
+    // contract for index i.
+    void checkDelivery(const Delivery& delivery, const FixedVector<N, int>& i) const;
+    // Makes the delivery the held buffer, for writing when forWrite is true;
+    // publishes the box only when it holds index i.
+    void adopt(const Delivery& delivery, bool forWrite, const FixedVector<N, int>& i) const;
+    struct Watch;
+    class CallBackScope;
+    // Starts watching the handle for call-backs, before a fetch.
+    Watch watchHandle() const;
+    // The handle still holds buffer, was not invalidated, and no call-back
+    // changed it since watch began.
+    bool stillHolds(const void* buffer, const Watch& watch) const;
+    // Takes over what the accessor left in the handle for index i, for
+    // writing when forWrite is true: true when the view now holds it; false
+    // when a call-back changed the handle meanwhile (the handle is released,
+    // and the fetch asks again). Throws ViewAccessorException for a delivery
+    // that breaks the accessor's contract.
+    bool takeDelivery(const Watch& watch, bool forWrite, const FixedVector<N, int>& i) const;
     void emptyFastBox() const;
     // Resets the handle, releasing its owner, before anything else happens
     // to the chain (its owner may write back into the chain).
     void releaseHandle() const;
-    void updateRedundant();
+    // Drops the held buffer and its layout and reads the size from the
+    // accessor (0 without one).
+    void dropBufferAndReadSize();
 
     mutable BufferHandle handle_;
     mutable const T* readBase_;
@@ -216,26 +235,28 @@ private:
     FixedVector<N, int> size_;
     mutable T nullScratch_;
 
-    // The held box and layout as the fast paths use them: begin and extent
-    // (0 for an empty axis) per axis, the extent of axis 0 in fastExtent0_.
-    mutable int fastBegin_[N];
-    mutable unsigned fastExtent_[N];
-    mutable std::atomic<unsigned> fastExtent0_;
+    // The held box and layout as the fast paths use them: begin, extent (0
+    // for an empty axis) and stride per axis, and the box's first sample for
+    // reading and (null while the held buffer may not be written) for
+    // writing. The extent of axis 0 is also in the atomics below.
+    mutable int heldBegin_[N];
+    mutable unsigned heldExtent_[N];
+    mutable std::ptrdiff_t heldStride_[N];
+    mutable const T* readAt_;
+    mutable T* writeAt_;
+    mutable std::atomic<unsigned> readExtent0_;
     // The same for writes: 0 while the held buffer may not be written.
     mutable std::atomic<unsigned> writeExtent0_;
-    // Counts the resets of the handle by releaseBuffer, raised before the
-    // reset itself. A fetch that sees it change took its buffer (or the null
-    // buffer the reset left) from a handle that was reset meanwhile, and asks
-    // again instead of reading that box as null values.
-    mutable std::atomic<unsigned> resets_;
-    mutable std::ptrdiff_t fastStride_[N];
-    // The row: indices on axes 1 to N-1 (row_[0] unused) and its sample at
-    // begin along axis 0, for reading and (null while the held buffer may not
-    // be written) for writing.
-    mutable int row_[N];
-    mutable std::uint64_t rowKey_;
-    mutable const T* readRow_;
-    mutable T* writeRow_;
+    // Lets a fetch tell whether a call-back from another thread changed the
+    // handle while it took the delivery. generation_ is raised by every
+    // call-back that invalidates the handle and, under the owner's guard, by
+    // every reset of releaseBuffer; changing_ counts those changes while they
+    // are in progress. A fetch that saw a call-back in progress, or the generation
+    // change, took its buffer (or the null buffer a reset left) from a handle
+    // that changed meanwhile, and asks again instead of reading that box as
+    // null values.
+    mutable std::atomic<unsigned> generation_;
+    mutable std::atomic<unsigned> changing_;
 };
 
 extern template class TypedViewBase<2, float, BoundsCheckViewTraits>;

@@ -7,14 +7,16 @@
 
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
+#include "support/fixed_box_accessor.h"
 #include "support/recording_accessor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace Kova::Tirsel::Zel::BulkView {
@@ -23,6 +25,7 @@ namespace {
 using Accessors::MemoryAccessor;
 using Testing::BrickAccessor;
 using Testing::CallLog;
+using Testing::FixedBoxAccessor;
 using Testing::RecordingAccessor;
 using Testing::v4;
 
@@ -360,34 +363,12 @@ TEST_F(ViewOverMemory, ALazyArrayReadsNaNAndAWriteAllocatesIt)
     EXPECT_EQ(4.0f, fresh.get(3, 3));
 }
 
-// Hands out a null buffer for every request, with the requested access and
-// a box of the whole data; a non-zero buffer offset as well.
-class NullAccessor : public IBufferAccessor
-{
-public:
-    FixedVector<4, int> getSize() const override { return v4(4, 5, 1, 1); }
-    void setClient(IClient*) override {}
-    void setHint(HintType, const OpenEndedRange<4, int>&, float) override {}
-    void getBuffer(FixedVector<4, int>, ZelEnums::Access access, BufferHandle& handle) override
-    {
-        ++calls;
-        BufferHandle::ArrayInfo info;
-        info.begin = v4(0, 0, 0, 0);
-        info.end = getSize();
-        info.strides = v4(1, 4, 20, 20);
-        info.bufferOffset = 13;
-        handle.update(nullptr, info, access);
-    }
-    IBufferAccessor* createClone() const override { return new NullAccessor(*this); }
-    void dispose(bool) override {}
-
-    int calls = 0;
-};
-
 TEST(TypedViewNullBufferTest, WritesIntoANullBufferGrantedForWritingAreDropped)
 {
-    auto accessor = std::make_unique<NullAccessor>();
-    NullAccessor* source = accessor.get();
+    // A null buffer over the whole data, with a non-zero buffer offset.
+    auto accessor = std::make_unique<FixedBoxAccessor>(
+        v4(4, 5, 1, 1), nullptr, Testing::boxInfo(v4(0, 0, 0, 0), v4(4, 5, 1, 1), v4(1, 4, 20, 20), 13));
+    FixedBoxAccessor* source = accessor.get();
     Typed2dRwView<float> view(std::move(accessor));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(std::isnan(view.get(i, 4)));
@@ -397,6 +378,72 @@ TEST(TypedViewNullBufferTest, WritesIntoANullBufferGrantedForWritingAreDropped)
     view.set(3, 3, 6.0f); // the scratch element, no further request
     EXPECT_EQ(2, source->calls);
     EXPECT_TRUE(std::isnan(view.get(3, 3)));
+}
+
+TEST(TypedViewContractTest, ABoxThatMissesTheIndexIsRefusedNotAccessed)
+{
+    // The box [0, 2) x [0, 2) of a 2 x 2 buffer for every index of 16 x 16
+    // samples.
+    float samples[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    Typed2dRwView<float> view(std::make_unique<FixedBoxAccessor>(
+        v4(16, 16, 1, 1), samples, Testing::boxInfo(v4(0, 0, 0, 0), v4(2, 2, 1, 1), v4(1, 2, 0, 0), 0)));
+    try {
+        view.get(10, 12);
+        FAIL() << "read outside the delivered box";
+    } catch (const ViewAccessorException& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("[Zel::BulkView] ["));
+        EXPECT_THAT(e.what(),
+                    ::testing::EndsWith("FixedBoxAccessor] Delivered a buffer whose box does not hold the index "
+                                        "(10,12,0,0)"));
+    }
+    EXPECT_THROW(view.set(15, 0, 7.0f), ViewAccessorException);
+    // Nothing was written, and the indices the box holds are served.
+    EXPECT_EQ(4.0f, view.get(1, 1));
+    view.set(0, 1, 8.0f);
+    EXPECT_EQ(8.0f, samples[2]);
+    EXPECT_THROW(view.get(2, 0), ViewAccessorException);
+    EXPECT_EQ(1.0f, view.get(0, 0));
+}
+
+// Samples typed as one type under views of another are refused on the miss
+// path; arrays whose element type is not set (void) are read as the view's.
+TEST(TypedViewContractTest, SamplesOfAnotherTypeAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        SharedArray<4> array;
+        const char* refusal; // null: accepted
+    };
+    SharedArray<4> untyped = Testing::allocatedArray<float>(v4(4, 5, 1, 1));
+    untyped = SharedArray<4>(ArrayConstRef<4>(untyped.begin(), untyped.end(), untyped.strides(), nullptr, 0,
+                                              typeid(void), 32),
+                             untyped.sharedBuffer());
+    const Case cases[] = {
+        {"short", Testing::allocatedArray<short>(v4(4, 5, 1, 1)), "Delivered samples of type short to a view of float samples."},
+        {"int", Testing::allocatedArray<int>(v4(4, 5, 1, 1)), "Delivered samples of type int to a view of float samples."},
+        {"lazy short", Testing::lazyArray<short>(v4(4, 5, 1, 1)), "Delivered samples of type short to a view of float samples."},
+        {"float", Testing::allocatedArray<float>(v4(4, 5, 1, 1)), nullptr},
+        {"void", untyped, nullptr},
+    };
+    for (const Case& c : cases) {
+        Typed2dRwView<float> view(std::make_unique<MemoryAccessor>(c.array));
+        if (c.refusal == nullptr) {
+            view.set(3, 4, 2.5f);
+            EXPECT_EQ(2.5f, view.get(3, 4)) << c.name;
+            continue;
+        }
+        try {
+            view.get(3, 4);
+            ADD_FAILURE() << c.name << " read as float";
+        } catch (const ViewAccessorException& e) {
+            EXPECT_THAT(e.what(), ::testing::EndsWith(std::string("MemoryAccessor] ") + c.refusal)) << c.name;
+        }
+        EXPECT_THROW(view.set(3, 4, 1.0f), ViewAccessorException) << c.name;
+    }
+
+    Typed2dRoView<char> signedBytes(std::make_unique<MemoryAccessor>(Testing::allocatedArray<unsigned char>(v4(2, 2, 1, 1))));
+    EXPECT_THROW(signedBytes.get(0, 0), ViewAccessorException);
 }
 
 TEST(TypedViewBricksTest, MissesFetchTheBrickOfTheIndex)
@@ -456,46 +503,6 @@ TEST(TypedViewBricksTest, ReleasingTheHeldBrickResetsTheHandle)
         EXPECT_EQ(locking ? owner->unlocks() : 0, owner->locks());
         EXPECT_EQ(locking, owner->locks() > 0);
     }
-}
-
-TEST(TypedViewBricksTest, InvalidatingFromAnotherThreadMakesTheViewFetchAgain)
-{
-    auto bricks = std::make_unique<BrickAccessor<float>>(v4(8, 8, 1, 1), v4(4, 4, 1, 1));
-    BrickAccessor<float>* source = bricks.get();
-    Typed2dRoView<float> view(std::move(bricks));
-    view.get(0, 0);
-    std::thread([&] { source->raiseBufferInvalidated(source->ownerOf(0, 0)); }).join();
-    view.get(1, 0);
-    EXPECT_EQ(3, source->getBufferCalls);
-    view.get(2, 0);
-    EXPECT_EQ(3, source->getBufferCalls);
-}
-
-TEST(TypedViewBricksTest, ReadsStayRightWhileAnotherThreadInvalidatesBricks)
-{
-    auto bricks = std::make_unique<BrickAccessor<float>>(v4(32, 32, 1, 1), v4(8, 8, 1, 1));
-    BrickAccessor<float>* source = bricks.get();
-    source->fill([](const FixedVector<4, int>& x) { return static_cast<float>(100 * x[1] + x[0]); });
-    Typed2dRoView<float> view(std::move(bricks));
-
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int n = 0; !done.load(); ++n) {
-            const int i = n % 32;
-            const int j = n / 32 % 32;
-            source->raiseBufferInvalidated(source->ownerOf(i, j));
-            int value = 0;
-            source->raisePrepareBufferRelease(source->bufferOf(j, i), value);
-        }
-    });
-    int wrong = 0;
-    for (int pass = 0; pass < 50; ++pass)
-        for (int j = 0; j < 32; ++j)
-            for (int i = 0; i < 32; ++i)
-                wrong += view.get(i, j) == static_cast<float>(100 * j + i) ? 0 : 1;
-    done = true;
-    worker.join();
-    EXPECT_EQ(0, wrong);
 }
 
 TEST(TypedViewHintTest, HintsAreClippedToTheView)

@@ -1,17 +1,36 @@
 #include "zel/bulkview/accessors/memory_accessor.h"
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace Kova::Tirsel::Zel::BulkView::Accessors {
 
 namespace {
 
-const SharedArray<4>& checkedBeginsAtZero(const SharedArray<4>& array)
+// The layout must give a size that the views can trust and offsets that
+// the buffer handles can hold: begin at 0, end not below begin, and every
+// element offset and the byte size within 32 bits (what SharedArray can
+// attach storage to).
+const SharedArray<4>& checkedLayout(const SharedArray<4>& array)
 {
     for (int d = 0; d < 4; ++d) {
         if (array.begin()[d] != 0)
             throw std::invalid_argument("[MemoryAccessor] Array does not begin at 0 on every axis.");
     }
+    for (int d = 0; d < 4; ++d) {
+        if (array.end()[d] < array.begin()[d])
+            throw std::invalid_argument("[MemoryAccessor] Array ends below its begin on some axis.");
+    }
+    const std::pair<std::int64_t, std::int64_t> range = array.bufferRange();
+    if (range.first < std::numeric_limits<int>::min() || range.second - 1 > std::numeric_limits<int>::max())
+        throw std::invalid_argument("[MemoryAccessor] Array reaches beyond the 32-bit element offsets of a "
+                                    "buffer handle.");
+    // An array reaching below its buffer's start fails on its first write
+    // request, with the text of requiredBufferByteSize.
+    if (range.first >= 0 && array.requiredBufferByteSize(false) > std::numeric_limits<unsigned>::max())
+        throw std::invalid_argument("[MemoryAccessor] Array needs more bytes than a 32-bit buffer size holds.");
     return array;
 }
 
@@ -20,7 +39,7 @@ const SharedArray<4>& checkedBeginsAtZero(const SharedArray<4>& array)
 MemoryAccessor::MemoryAccessor() = default;
 
 MemoryAccessor::MemoryAccessor(const SharedArray<4>& array)
-    : array_(checkedBeginsAtZero(array))
+    : array_(checkedLayout(array))
 {
 }
 
@@ -78,6 +97,8 @@ void MemoryAccessor::getBuffer(FixedVector<4, int>, ZelEnums::Access access, Buf
         handle.updateRO(array_);
         return;
     }
+    if (array_.sharedBuffer().isReadOnly())
+        throw std::runtime_error("[MemoryAccessor] Buffer is read-only: it cannot be handed out for writing.");
     if (array_.isNull())
         array_.allocate(true);
     // A buffer that exists but cannot hold the array is never replaced; a

@@ -20,7 +20,9 @@ class ZEL_API MemoryAccessor : public IBufferAccessor
 public:
     // No data: getSize throws until an array is given.
     MemoryAccessor();
-    // Throw std::invalid_argument for an array that does not begin at 0.
+    // Throw std::invalid_argument for an array that does not begin at 0, that
+    // ends below its begin on some axis, or whose element offsets or byte
+    // size do not fit in 32 bits.
     explicit MemoryAccessor(const SharedArray<4>& array);
     explicit MemoryAccessor(const SharedArray<3>& array);
     explicit MemoryAccessor(const SharedArray<2>& array);
@@ -38,7 +40,7 @@ public:
     // A read request gets the array for reading (a null buffer while it has
     // no storage); any other request gets it read-write, allocating the
     // storage first, and throws std::runtime_error when the array's buffer is
-    // too small to hold it.
+    // read-only or too small to hold it.
     void getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle) override;
     IBufferAccessor* createClone() const override;
     // Drops the array's buffer; the flag is ignored.

@@ -51,16 +51,72 @@ TEST(MemoryAccessorTest, HandsOutTheWholeArrayForEveryIndex)
     }
 }
 
-TEST(MemoryAccessorTest, RejectsAnArrayThatDoesNotBeginAtZero)
+// Layouts whose size the views could not trust, or whose offsets a buffer
+// handle cannot hold, are refused when they are given.
+TEST(MemoryAccessorTest, RejectsLayoutsItCannotServe)
 {
-    SharedArray<4> a = Testing::allocatedArray<float>(v4(4, 5, 1, 1));
-    a.rebase(v4(1, 0, 0, 0));
-    try {
-        MemoryAccessor accessor(a);
-        FAIL() << "accepted an array beginning at (1,0,0,0)";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ("[MemoryAccessor] Array does not begin at 0 on every axis.", e.what());
+    // Storage that is claimed but never touched: the layouts reach far.
+    static char storage[16];
+    const SharedBuffer external = SharedBuffer::createFromExternal(storage, 2147483649u, false);
+    const auto farArray = [&](const std::type_info& type, int bits, int stride) {
+        return SharedArray<4>(
+            ArrayConstRef<4>(FixedVector<4, int>(0), v4(3, 1, 1, 1), v4(stride, 0, 0, 0), nullptr, 0, type, bits),
+            external);
+    };
+    SharedArray<4> shifted = Testing::allocatedArray<float>(v4(4, 5, 1, 1));
+    shifted.rebase(v4(1, 0, 0, 0));
+    const SharedArray<4> negativeEnd(
+        ArrayConstRef<4>(FixedVector<4, int>(0), v4(-5, 4, 1, 1), v4(1, 4, 16, 16), nullptr, 0, typeid(float), 32),
+        SharedBuffer(new SharedBuffer::BasicArrayOwner(64)));
+    const SharedArray<4> hugeDoubles(ArrayConstRef<4>(FixedVector<4, int>(0), v4(32768, 32768, 1, 1),
+                                                      v4(1, 32768, 0, 0), nullptr, 0, typeid(double), 64),
+                                     SharedBuffer());
+
+    struct Case
+    {
+        const char* name;
+        SharedArray<4> array;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"begin 1", shifted, "[MemoryAccessor] Array does not begin at 0 on every axis."},
+        {"end -5", negativeEnd, "[MemoryAccessor] Array ends below its begin on some axis."},
+        {"bytes past 2^31", farArray(typeid(unsigned char), 8, 1 << 30),
+         "[MemoryAccessor] Array reaches beyond the 32-bit element offsets of a buffer handle."},
+        {"bits past 2^31", farArray(typeid(void), 1, 1 << 30),
+         "[MemoryAccessor] Array reaches beyond the 32-bit element offsets of a buffer handle."},
+        {"8 GiB", hugeDoubles, "[MemoryAccessor] Array needs more bytes than a 32-bit buffer size holds."},
+    };
+    for (const Case& c : cases) {
+        try {
+            MemoryAccessor accessor(c.array);
+            ADD_FAILURE() << "accepted " << c.name;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(c.message, e.what()) << c.name;
+        }
     }
+    // The last offset that a handle holds is accepted.
+    EXPECT_NO_THROW(MemoryAccessor(farArray(typeid(unsigned char), 8, 1073741823)));
+}
+
+TEST(MemoryAccessorTest, AWriteRequestOverReadOnlyMemoryFailsAndReadsStayServed)
+{
+    float samples[20] = {};
+    samples[7] = 3.0f;
+    MemoryAccessor a(Testing::denseArray<float>(v4(4, 5, 1, 1), SharedBuffer::createFromExternal(samples, 80, false)));
+    BufferHandle h;
+    a.getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
+    ASSERT_EQ(samples, h.buffer());
+    EXPECT_EQ(ZelEnums::ACCESS_READ, h.access());
+    for (ZelEnums::Access access : {ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_WRITE, ZelEnums::ACCESS_POPULATE}) {
+        try {
+            a.getBuffer(v4(0, 0), access, h);
+            ADD_FAILURE() << "handed out read-only memory for access " << access;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ("[MemoryAccessor] Buffer is read-only: it cannot be handed out for writing.", e.what());
+        }
+    }
+    EXPECT_EQ(ZelEnums::ACCESS_READ, h.access());
 }
 
 TEST(MemoryAccessorTest, WriteRequestsAllocateTheStorageAndGetReadWrite)
@@ -131,8 +187,7 @@ TEST(MemoryAccessorTest, ClonesShareTheSamplesAlsoWhenAllocatedLater)
 {
     for (bool allocatedFirst : {true, false}) {
         SharedArray<4> array = Testing::lazyArray<float>(v4(4, 5, 1, 1));
-        if (allocatedFirst)
-            array.allocate(true);
+        if (allocatedFirst) array.allocate(true);
         MemoryAccessor a(array);
         std::unique_ptr<IBufferAccessor> b(a.createClone());
 
