@@ -105,20 +105,23 @@ public:
         raisePrepareBufferRelease(*client_.load(), page->samples.data(), value);
         raiseReleaseBuffer(*client_.load(), page->samples.data(), page);
         released.push_back(page);
+        releases_.fetch_add(1);
     }
 
-    // Worker side: declare page p stale; the next request builds it anew.
+    // Worker side: declare page p stale (it stays in the table).
     void invalidate(int p)
     {
         boost::intrusive_ptr<Owner> page;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            page.swap(pages_[static_cast<std::size_t>(p)]);
+            page = pages_[static_cast<std::size_t>(p)];
         }
         if (page) raiseBufferInvalidated(*client_.load(), page.get());
     }
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
+    // How many pages the worker has paged out so far; safe from any thread.
+    int releases() const { return releases_.load(); }
 
     // The pages the worker released (touched by the worker only).
     std::vector<boost::intrusive_ptr<Owner>> released;
@@ -128,6 +131,7 @@ private:
     std::mutex mutex_;
     std::vector<boost::intrusive_ptr<Owner>> pages_;
     std::atomic<IClient*> client_{nullptr};
+    std::atomic<int> releases_{0};
 };
 
 // The worker of a paged accessor: on a thread of its own it goes round the
@@ -146,7 +150,6 @@ public:
                       accessor_.invalidate(p);
                   else
                       accessor_.release(p);
-                  rounds_.store(round + 1);
               }
           })
     {
@@ -158,13 +161,13 @@ public:
     PagingWorker& operator=(const PagingWorker&) = delete;
 
     // Whether a reader that has made pass passes goes on: for at least
-    // minimumPasses, and on until the worker has gone round the pages a few
-    // times (on a busy machine it may start late).
+    // minimumPasses, and on until the worker has paged out pages the reader
+    // fetched a few times over (on a busy machine it may start late, or run
+    // only while the reader's pages are not in yet).
     bool keepReading(int pass, int minimumPasses) const
     {
-        return pass < minimumPasses || (rounds_.load() < 4 * accessor_.pageCount() && pass < 1000000);
+        return pass < minimumPasses || (accessor_.releases() < 4 * accessor_.pageCount() && pass < 1000000);
     }
-
     void stop()
     {
         done_.store(true);
@@ -174,7 +177,6 @@ public:
 private:
     PagedAccessor<T>& accessor_;
     std::atomic<bool> done_{false};
-    std::atomic<int> rounds_{0};
     std::thread thread_;
 };
 

@@ -32,6 +32,11 @@ void renumberIntoExtent(BufferHandle::ArrayInfo& info, const void* context)
     const ExtentK<4, int>& extent = *static_cast<const ExtentK<4, int>*>(context);
     const char* const beyond =
         "[SubsetExtentFilter::getBuffer] The buffer offset or a stride leaves the 32-bit range of the handle.";
+    // A box emptied meanwhile (a call-back invalidated the handle) holds no
+    // sample to locate: it is renumbered, and its offset left alone.
+    bool empty = false;
+    for (int d = 0; d < 4; ++d)
+        empty = empty || info.begin[d] >= info.end[d];
     std::int64_t offset = info.bufferOffset;
     for (int d = 0; d < 4; ++d) {
         const ExtentImpl<int>& axis = extent[d];
@@ -59,10 +64,11 @@ void renumberIntoExtent(BufferHandle::ArrayInfo& info, const void* context)
         // axis of at most one sample it never is, and 0 stands in for one
         // that the handle cannot hold.
         const std::int64_t stride = s * axis.step;
-        info.strides[d] = vmax > vmin ? Internal::toHandleField(stride, beyond)
-                                      : (Internal::fitsHandle(stride) ? static_cast<int>(stride) : 0);
+        info.strides[d] = vmax > vmin && !empty ? Internal::toHandleField(stride, beyond)
+                                                : (Internal::fitsHandle(stride) ? static_cast<int>(stride) : 0);
     }
-    info.bufferOffset = Internal::toHandleField(offset, beyond);
+    if (!empty)
+        info.bufferOffset = Internal::toHandleField(offset, beyond);
 }
 
 }

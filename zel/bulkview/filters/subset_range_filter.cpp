@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace Kova::Tirsel::Zel::BulkView::Filters {
@@ -36,6 +37,11 @@ void renumberIntoRange(BufferHandle::ArrayInfo& info, const void* context)
 {
     const OpenEndedRange<4, int>& range = *static_cast<const OpenEndedRange<4, int>*>(context);
     const char* const beyond = "[SubsetRangeFilter::getBuffer] The buffer offset leaves the 32-bit range of the handle.";
+    // A box emptied meanwhile (a call-back invalidated the handle) holds no
+    // sample to locate: it is renumbered, and its offset left alone.
+    bool empty = false;
+    for (int d = 0; d < 4; ++d)
+        empty = empty || info.begin[d] >= info.end[d];
     std::int64_t offset = info.bufferOffset;
     for (int d = 0; d < 4; ++d) {
         std::int64_t begin = std::int64_t(info.begin[d]) - range.begin[d];
@@ -44,10 +50,11 @@ void renumberIntoRange(BufferHandle::ArrayInfo& info, const void* context)
             begin = 0;
         }
         const std::int64_t end = std::int64_t(std::min(info.end[d], range.end[d])) - range.begin[d];
-        info.begin[d] = static_cast<int>(begin);
-        info.end[d] = Internal::toHandleField(end, beyond);
+        info.begin[d] = Internal::toHandleField(begin, beyond);
+        info.end[d] = static_cast<int>(std::max<std::int64_t>(end, std::numeric_limits<int>::min()));
     }
-    info.bufferOffset = Internal::toHandleField(offset, beyond);
+    if (!empty)
+        info.bufferOffset = Internal::toHandleField(offset, beyond);
 }
 
 }
