@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -129,6 +130,17 @@ TEST(FilterHandleOffsets, ResultsBeyondThe32BitFieldsOfAHandleAreRefused)
                                                         OpenEndedRange<4, int>(v4(2, 0, 0, 0), v4(3, 1, 1, 1)));
          },
          v4(0, 0), ""},
+        // A handle whose box a call-back emptied meanwhile (begin 2^31 - 1,
+        // end 0) locates no sample: it is renumbered, not refused.
+        {"extent: an emptied box", layout(Index(std::numeric_limits<int>::max()), Index(0), v4(giga, 1, 1, 1), 0),
+         [](auto a) { return std::make_unique<SubsetExtentFilter>(std::move(a), extents(ExtentImpl<int>(0, 2, 2))); },
+         v4(0, 0), ""},
+        {"range: an emptied box", layout(Index(std::numeric_limits<int>::max()), Index(0), v4(giga, 1, 1, 1), giga),
+         [](auto a) {
+             return std::make_unique<SubsetRangeFilter>(std::move(a),
+                                                        OpenEndedRange<4, int>(v4(2, 0, 0, 0), v4(3, 1, 1, 1)));
+         },
+         v4(0, 0), ""},
         {"conversion: window ends past 2^31",
          layout(v4(0, 0, 0, 0), v4(1, 1, 40, 1), v4(1, 1, 1, 1), std::numeric_limits<int>::max() - 10), convert,
          v4(0, 0, 0, 0), windowBeyond},
@@ -138,7 +150,7 @@ TEST(FilterHandleOffsets, ResultsBeyondThe32BitFieldsOfAHandleAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Index size = one;
-        for (int d = 0; d < 4; ++d) size[d] = c.target.end[d];
+        for (int d = 0; d < 4; ++d) size[d] = std::max(1, c.target.end[d]);
         std::unique_ptr<IBufferAccessor> filter = c.filter(std::make_unique<LayoutAccessor>(size, c.target));
         BufferHandle h;
         if (c.message.empty()) {
