@@ -2,12 +2,16 @@
 
 #include "zel/bulkview/filters/internal/handle_offsets.h"
 #include "zel/bulkview/filters/internal/temp_buffer_owner.h"
+#include "zel/bulkview/view_exceptions.h"
 #include "zel/foundation/type_register.h"
+#include "zel/platform/type_name.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <typeinfo>
 
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 
@@ -172,6 +176,17 @@ void ValueConvertFilter::fetchTarget(TempBufferOwner& owner, const FixedVector<4
         return;
     try {
         targetAccessor().getBuffer(index, access, target);
+        // Samples of another type than the forward converter reads would be
+        // read with the wrong size, past the buffer; an unknown type (that of
+        // void) is taken on trust.
+        const std::type_info& type = target.elementType();
+        if (type != typeid(void) && type != forwardConverter_->sourceType())
+            throw ViewAccessorException(targetAccessor(),
+                                        "Delivered samples of type " + Platform::readableTypeName(type)
+                                            + " to a conversion of "
+                                            + Platform::readableTypeName(forwardConverter_->sourceType())
+                                            + " samples at ",
+                                        index);
         const BufferHandle::ArrayInfo& t = target.info();
         const int axis = t.end[2] - t.begin[2] > 1 ? 2 : (t.end[1] - t.begin[1] > 1 ? 1 : 0);
         const std::int64_t extent = std::int64_t(t.end[axis]) - t.begin[axis];

@@ -1,6 +1,7 @@
 #include "zel/bulkview/filters/value_convert_filter.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
+#include "zel/bulkview/view_exceptions.h"
 #include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 
 #include "support/arrays.h"
@@ -458,6 +459,46 @@ TEST(ValueConvertFilter, AFailingWriteBackNeverLeavesADestructor)
         chain.filter->getBuffer(v4(0, 0, 5), ZelEnums::ACCESS_READ_WRITE, h);
         sampleIn(h, v4(0, 0, 5)) = 3.0f;
         EXPECT_NO_THROW(chain.filter.reset());
+    }
+}
+
+TEST(ValueConvertFilter, RefusesSamplesOfAnotherTypeThanItsForwardConverterReads)
+{
+    // Memory accessors tell the element type of their arrays; a short-to-float
+    // filter reads short samples only.
+    struct Case
+    {
+        const char* name;
+        SharedArray<4> array;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"short", Testing::allocatedArray<short>(v4(4, 3, 1, 1)), false},
+        {"int", Testing::allocatedArray<int>(v4(4, 3, 1, 1)), true},
+        {"float", Testing::allocatedArray<float>(v4(4, 3, 1, 1)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<IBufferAccessor> filter = ValueConvertFilter::Apply(
+            std::make_unique<Accessors::MemoryAccessor>(c.array), 4, shortToFloat, floatToShort);
+        for (const ZelEnums::Access access : {ZelEnums::ACCESS_READ, ZelEnums::ACCESS_READ_WRITE}) {
+            BufferHandle h;
+            if (!c.refused) {
+                filter->getBuffer(v4(1, 2), access, h);
+                EXPECT_TRUE(h.contains(v4(1, 2)));
+                continue;
+            }
+            try {
+                filter->getBuffer(v4(1, 2), access, h);
+                ADD_FAILURE() << "no exception";
+            } catch (const ViewAccessorException& e) {
+                EXPECT_NE(std::string(e.what()).find("Delivered samples of type " + std::string(c.name)
+                                                     + " to a conversion of short samples at (1,2,0,0)"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_TRUE(h.isNull());
+        }
     }
 }
 
