@@ -206,23 +206,20 @@ ValueConvertFilter::Window ValueConvertFilter::windowAt(const TempBufferOwner& o
     const BufferHandle::ArrayInfo& t = owner.targetHandle().info();
     const int a = owner.lineAxis();
     const int length = owner.lineLength();
-    Window w;
-    for (int d = 0; d < 4; ++d) {
-        w.box.begin[d] = index[d];
-        w.box.end[d] = index[d] + 1;
-    }
     const int end = static_cast<int>(std::min<std::int64_t>(std::int64_t(index[a]) + length, t.end[a]));
     const int begin = static_cast<int>(std::max<std::int64_t>(std::int64_t(end) - length, t.begin[a]));
-    w.box.begin[a] = begin;
-    w.box.end[a] = end;
+    Window w;
     w.count = end - begin;
     w.stride = t.strides[a];
-
     // Offsets in 64 bits: the first and the last sample of the window must
     // lie where the handle's 32-bit offsets reach.
     std::int64_t first = t.bufferOffset;
-    for (int d = 0; d < 4; ++d)
-        first += (std::int64_t(w.box.begin[d]) - t.begin[d]) * t.strides[d];
+    for (int d = 0; d < 4; ++d) {
+        const int from = d == a ? begin : index[d];
+        w.box.begin[d] = from;
+        w.box.end[d] = d == a ? end : index[d] + 1;
+        first += (std::int64_t(from) - t.begin[d]) * t.strides[d];
+    }
     const std::int64_t last = first + std::int64_t(w.count > 0 ? w.count - 1 : 0) * w.stride;
     Internal::toHandleField(last, beyond);
     w.offset = Internal::toHandleField(first, beyond);
