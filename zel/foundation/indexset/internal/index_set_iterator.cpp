@@ -1,8 +1,8 @@
-#include "zel/foundation/indexset/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
 
 #include <limits>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
 template <int N>
 IndexSetIterator<N>::IndexSetIterator(const IndexSet<N, int>& set)
@@ -79,4 +79,4 @@ template class IndexSetPointIterator<2>;
 template class IndexSetPointIterator<3>;
 template class IndexSetPointIterator<4>;
 
-}}}
+}

@@ -1,25 +1,40 @@
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <boost/move/utility_core.hpp>
 
 #include <limits>
+#include <new>
 #include <utility>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
 template <int N>
 std::int64_t pointCount(const OpenEndedRange<N, int>& r)
 {
+    // An empty axis makes the box empty whatever the other axes span, so it
+    // is looked for before any product can saturate.
+    for (int d = 0; d < N; ++d)
+        if (r.begin[d] >= r.end[d]) return 0;
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t count = 1;
     for (int d = 0; d < N; ++d) {
-        if (r.begin[d] >= r.end[d]) return 0;
         const std::uint64_t extent = static_cast<std::uint64_t>(
             static_cast<std::int64_t>(r.end[d]) - static_cast<std::int64_t>(r.begin[d]));
         if (count > limit / extent) return std::numeric_limits<std::int64_t>::max();
         count *= extent;
     }
     return static_cast<std::int64_t>(count);
+}
+
+template <int N>
+ExactCount exactPointCount(const OpenEndedRange<N, int>& r)
+{
+    for (int d = 0; d < N; ++d)
+        if (r.begin[d] >= r.end[d]) return 0;
+    ExactCount count = 1;
+    for (int d = 0; d < N; ++d)
+        count *= static_cast<std::uint64_t>(static_cast<std::int64_t>(r.end[d]) - r.begin[d]);
+    return count;
 }
 
 std::int64_t addCounts(std::int64_t a, std::int64_t b)
@@ -32,9 +47,15 @@ std::int64_t addCounts(std::int64_t a, std::int64_t b)
 // IndexSetAccess
 
 template <int N>
+void IndexSetAccess<N>::throwBadGet()
+{
+    throw boost::bad_get();
+}
+
+template <int N>
 IndexSetNode<N>& IndexSetAccess<N>::makeNode(Set& s)
 {
-    s.m_data = Node();
+    s.data_ = Node();
     return node(s);
 }
 
@@ -44,7 +65,7 @@ void IndexSetAccess<N>::setNode(Set& s, Node&& n)
     if (isNode(s))
         node(s) = boost::move(n);
     else
-        s.m_data = boost::move(n);
+        s.data_ = boost::move(n);
 }
 
 template <int N>
@@ -52,7 +73,7 @@ void IndexSetAccess<N>::swap(Set& a, Set& b)
 {
     if (isNode(a) && isNode(b)) {
         // Moving one wrapped node onto another exchanges the two pointers.
-        a.m_data = boost::move(b.m_data);
+        a.data_ = boost::move(b.data_);
         return;
     }
     if (!isNode(a) && !isNode(b)) {
@@ -63,7 +84,7 @@ void IndexSetAccess<N>::swap(Set& a, Set& b)
     Set& boxed = isNode(a) ? b : a;
     const Range r = *box(boxed);
     makeNode(boxed);
-    boxed.m_data = boost::move(holder.m_data);
+    boxed.data_ = boost::move(holder.data_);
     setBox(holder, r);
 }
 
@@ -102,20 +123,22 @@ std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b)
 
 template <int N>
 IndexSetNode<N>::IndexSetNode()
-    : childCount(0), blockStructured(false), cachedSize(0)
+    : childCount(0), blockStructured(false), cachedSize(0), index_(nullptr), queryWork_(0), indexHint_(0)
 {
 }
 
 template <int N>
 IndexSetNode<N>::IndexSetNode(const Range& b)
-    : bounds(b), childCount(1), blockStructured(false), cachedSize(-1)
+    : bounds(b), childCount(1), blockStructured(false), cachedSize(-1), index_(nullptr), queryWork_(0),
+      indexHint_(0)
 {
     Access::setBox(children[0], b);
 }
 
 template <int N>
 IndexSetNode<N>::IndexSetNode(const Range& a, const Range& b)
-    : bounds(Range::united(a, b)), childCount(2), blockStructured(false), cachedSize(-1)
+    : bounds(Range::united(a, b)), childCount(2), blockStructured(false), cachedSize(-1), index_(nullptr),
+      queryWork_(0), indexHint_(0)
 {
     Access::setBox(children[0], a);
     Access::setBox(children[1], b);
@@ -160,6 +183,7 @@ IndexSetNode<N>& IndexSetNode<N>::operator=(IndexSetNode&& other)
 template <int N>
 IndexSetNode<N>::~IndexSetNode()
 {
+    delete index_.load(std::memory_order_relaxed);
     if (hasNodeSlot()) releaseDeepSlots();
 }
 
@@ -252,6 +276,15 @@ void IndexSetNode<N>::swapWith(IndexSetNode& other)
     std::swap(blockStructured, other.blockStructured);
     std::swap(cellRegion, other.cellRegion);
     std::swap(cachedSize, other.cachedSize);
+    // The index and its bookkeeping describe the leaves, so they go with them.
+    other.index_.store(index_.exchange(other.index_.load(std::memory_order_relaxed), std::memory_order_relaxed),
+                       std::memory_order_relaxed);
+    other.queryWork_.store(queryWork_.exchange(other.queryWork_.load(std::memory_order_relaxed),
+                                               std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    other.indexHint_.store(indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed),
+                                               std::memory_order_relaxed),
+                           std::memory_order_relaxed);
     for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
 }
 
@@ -295,6 +328,62 @@ void IndexSetNode<N>::recomputeSize() const
     }
 }
 
+// A count below the saturation limit is exact, and then so is the test. Only
+// a set of 2^63 - 1 points or more needs the exact sum over its leaves.
+template <int N>
+bool IndexSetNode<N>::fills(const Range& r) const
+{
+    const std::int64_t n = size();
+    if (n < std::numeric_limits<std::int64_t>::max()) return n == pointCount(r);
+    ExactCount sum = 0;
+    struct SumLeaf
+    {
+        ExactCount* sum;
+        void operator()(const Range& b) const { *sum += exactPointCount(b); }
+    } visitor{&sum};
+    forEachChild(visitor, *this);
+    return sum == exactPointCount(r);
+}
+
+template <int N>
+void IndexSetNode<N>::chargeWalk(std::uint32_t visits) const
+{
+    // Packing one leaf costs several times what visiting one node does, so
+    // after a change the index is built again only once the walks have
+    // visited rebuildFactor times as many nodes as it held leaves.
+    const std::uint32_t before = queryWork_.fetch_add(visits, std::memory_order_relaxed);
+    const std::uint64_t hint = rebuildFactor * std::uint64_t(indexHint_.load(std::memory_order_relaxed));
+    const std::uint32_t due = hint > minIndexWork ? static_cast<std::uint32_t>(hint < 0x7FFFFFFFu ? hint : 0x7FFFFFFFu)
+                                                  : minIndexWork;
+    // Only the query that crosses the mark builds, so concurrent queries do
+    // not all build at once; the count wraps long after that.
+    if (before >= due || before + visits < due) return;
+    LeafIndex<N>* fresh = nullptr;
+    try {
+        fresh = new LeafIndex<N>(*this);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    indexHint_.store(static_cast<std::uint32_t>(fresh->leafCount()), std::memory_order_relaxed);
+    LeafIndex<N>* expected = nullptr;
+    if (!index_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+        delete fresh;
+}
+
+template <int N>
+void IndexSetNode<N>::dropIndex()
+{
+    queryWork_.store(0, std::memory_order_relaxed);
+    if (index_.load(std::memory_order_relaxed)) delete index_.exchange(nullptr, std::memory_order_relaxed);
+}
+
+template <int N>
+void IndexSetNode<N>::markChanged()
+{
+    cachedSize = -1;
+    dropIndex();
+}
+
 // The leaves are disjoint, so at most one holds p (and whether any meets r
 // does not depend on the order of the walk): each node's box children are
 // tested before its node children are entered, and the walk moves straight
@@ -305,10 +394,11 @@ namespace {
 // only when its bounds match: the tests used here (holds a point, meets a
 // box) can only hold for a leaf when they hold for the bounds around it.
 template <int N, class Node, class Matches>
-const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches)
+const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches, std::uint32_t* visits)
 {
     WalkStack<const Node*> pending;
     for (;;) {
+        if (visits) ++*visits;
         const Node* next = nullptr;
         for (std::uint32_t i = 0; i < n->childCount; ++i) {
             const auto& child = n->children[i];
@@ -333,17 +423,17 @@ const OpenEndedRange<N, int>* firstMatchingLeaf(const Node* n, Matches matches)
 }
 
 template <int N>
-const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p) const
+const OpenEndedRange<N, int>* IndexSetNode<N>::findLeaf(const Point& p, std::uint32_t* visits) const
 {
     const auto holds = [&p](const Range& b) { return b.contains(p); };
-    return firstMatchingLeaf<N>(this, holds);
+    return firstMatchingLeaf<N>(this, holds, visits);
 }
 
 template <int N>
-bool IndexSetNode<N>::intersectsLeaf(const Range& r) const
+bool IndexSetNode<N>::intersectsLeaf(const Range& r, std::uint32_t* visits) const
 {
     const auto meets = [&r](const Range& b) { return b.intersects(r); };
-    return firstMatchingLeaf<N>(this, meets) != nullptr;
+    return firstMatchingLeaf<N>(this, meets, visits) != nullptr;
 }
 
 namespace {
@@ -364,34 +454,27 @@ void IndexSetNode<N>::collectLeaves(RangeList<N>& out) const
     forEachChild(visitor, *this);
 }
 
-// Subtracting a leaf that meets no piece changes nothing, so a subtree whose
-// bounds meet no piece is passed over: the result is that of subtracting
-// every leaf in turn, without walking the whole subtree.
+// Subtracting a leaf that meets no piece changes nothing, so a leaf or a
+// subtree that meets no piece is passed over: the result is that of
+// subtracting every leaf in turn, without the work. The box around the
+// pieces at the start holds every piece to the end (subtraction only shrinks
+// them), so it rejects most children with one test.
 template <int N>
 void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
 {
-    struct Entry { const IndexSetNode* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{this, 0});
-    while (!stack.empty() && !list.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const Set& child = top.node->children[top.next++];
-        if (const Range* b = Access::box(child)) {
-            list.subtract(*b);
-            continue;
-        }
-        const IndexSetNode& n = Access::node(child);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].intersects(n.bounds)) {
-                stack.push(Entry{&n, 0});
-                break;
-            }
-        }
-    }
+    if (list.empty()) return;
+    Range around = list[0];
+    for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
+    const auto meetsAPiece = [&](const IndexSetNode& n) {
+        if (!around.intersects(n.bounds)) return false;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].intersects(n.bounds)) return true;
+        return false;
+    };
+    walkLeaves(*this, meetsAPiece, [&](const Range& b) {
+        if (around.intersects(b)) list.subtract(b);
+        return !list.empty();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -450,7 +533,7 @@ IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
     ChildRefs list;
     collectIntersecting(r, list);
     bounds.unite(r);
-    cachedSize = -1;
+    markChanged();
     return insertInto(list, r, work);
 }
 
@@ -619,7 +702,7 @@ void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs*
     } catch (...) {
         if (Access::isNode(children[kept])) {
             vacate(freed);
-            cachedSize = -1;
+            markChanged();
         } else if (freedBox) {
             // Two boxes that could not become a node: nothing was merged.
             Access::setBox(children[freed], source);
@@ -647,6 +730,7 @@ void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs*
 
 #define ZEL_INDEX_SET_NODE(N)                                                              \
     template std::int64_t pointCount<N>(const OpenEndedRange<N, int>&);                    \
+    template ExactCount exactPointCount<N>(const OpenEndedRange<N, int>&);                    \
     template struct IndexSetAccess<N>;                                                     \
     template std::uint32_t childCost<N>(const IndexSet<N, int>&, const OpenEndedRange<N, int>&); \
     template std::uint32_t pairCost<N>(const IndexSet<N, int>&, const IndexSet<N, int>&);  \
@@ -659,4 +743,4 @@ ZEL_INDEX_SET_NODE(4)
 
 #undef ZEL_INDEX_SET_NODE
 
-}}}
+}

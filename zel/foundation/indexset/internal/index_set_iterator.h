@@ -1,13 +1,13 @@
-#ifndef ZEL_FOUNDATION_INDEXSET_INDEX_SET_ITERATOR_H
-#define ZEL_FOUNDATION_INDEXSET_INDEX_SET_ITERATOR_H
+#ifndef ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_ITERATOR_H
+#define ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_ITERATOR_H
 
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <cstdint>
 #include <deque>
 #include <utility>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
 // Walk over the leaf boxes of a set, depth first in child-slot order. Call
 // next() and read *current after each call that returned true. Any change to
@@ -46,6 +46,6 @@ public:
     bool operator!=(const IndexSetPointIterator& o) const { return !(*this == o); }
 };
 
-}}}
+}
 
 #endif

@@ -1,12 +1,12 @@
-#ifndef ZEL_FOUNDATION_INDEXSET_RANGE_LIST_H
-#define ZEL_FOUNDATION_INDEXSET_RANGE_LIST_H
+#ifndef ZEL_FOUNDATION_INDEXSET_INTERNAL_RANGE_LIST_H
+#define ZEL_FOUNDATION_INDEXSET_INTERNAL_RANGE_LIST_H
 
 #include "zel/foundation/geometry/open_ended_range.h"
 
 #include <cstddef>
 #include <vector>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
 // Ordered work list of boxes. The index-set operations cut, test and insert
 // disjoint pieces through it; the order of the elements decides the order in
@@ -23,17 +23,17 @@ public:
     // The list of box, or the empty list when box is empty.
     explicit RangeList(const Range& box)
     {
-        if (!box.isEmpty()) m_items.push_back(box);
+        if (!box.isEmpty()) items_.push_back(box);
     }
 
-    std::size_t size() const { return m_items.size(); }
-    bool empty() const { return m_items.empty(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
 
-    const Range& operator[](std::size_t i) const { return m_items[i]; }
-    Range& operator[](std::size_t i) { return m_items[i]; }
+    const Range& operator[](std::size_t i) const { return items_[i]; }
+    Range& operator[](std::size_t i) { return items_[i]; }
 
-    void append(const Range& box) { m_items.push_back(box); }
-    void removeLast() { m_items.pop_back(); }
+    void append(const Range& box) { items_.push_back(box); }
+    void removeLast() { items_.pop_back(); }
 
     // Removes the points of b from every element. An element that b cuts is
     // replaced by the slabs that remain of it: the last slab found takes the
@@ -42,10 +42,10 @@ public:
     // overwritten by the last element of the list.
     void subtract(const Range& b)
     {
-        std::size_t n = m_items.size();
+        std::size_t n = items_.size();
         std::size_t i = 0;
         while (i < n) {
-            Range e = m_items[i];
+            Range e = items_[i];
             if (!b.intersects(e)) {
                 ++i;
                 continue;
@@ -54,14 +54,14 @@ public:
             Range slab;
             for (int d = 0; d < N; ++d) {
                 if (e.begin[d] < b.begin[d]) {
-                    if (pending) m_items.push_back(slab);
+                    if (pending) items_.push_back(slab);
                     slab = e;
                     slab.end[d] = b.begin[d];
                     pending = true;
                     e.begin[d] = b.begin[d];
                 }
                 if (e.end[d] > b.end[d]) {
-                    if (pending) m_items.push_back(slab);
+                    if (pending) items_.push_back(slab);
                     slab = e;
                     slab.begin[d] = b.end[d];
                     pending = true;
@@ -69,15 +69,15 @@ public:
                 }
             }
             if (pending) {
-                m_items[i] = slab;
+                items_[i] = slab;
                 ++i;
                 continue;
             }
             // e lies inside b: the last element takes its place. When nothing
             // has been appended yet that element still has to be examined.
-            m_items[i] = m_items.back();
-            const bool unexamined = m_items.size() == n;
-            m_items.pop_back();
+            items_[i] = items_.back();
+            const bool unexamined = items_.size() == n;
+            items_.pop_back();
             if (unexamined)
                 --n;
             else
@@ -95,22 +95,22 @@ public:
             if (a.begin[d] < b.begin[d]) {
                 Range piece = a;
                 piece.end[d] = b.begin[d];
-                if (!piece.isEmpty()) m_items.push_back(piece);
+                if (!piece.isEmpty()) items_.push_back(piece);
                 a.begin[d] = b.begin[d];
             }
             if (a.end[d] > b.end[d]) {
                 Range piece = a;
                 piece.begin[d] = b.end[d];
-                if (!piece.isEmpty()) m_items.push_back(piece);
+                if (!piece.isEmpty()) items_.push_back(piece);
                 a.end[d] = b.end[d];
             }
         }
     }
 
 private:
-    std::vector<Range> m_items;
+    std::vector<Range> items_;
 };
 
-}}}
+}
 
 #endif

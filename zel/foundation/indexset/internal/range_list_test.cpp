@@ -1,4 +1,4 @@
-#include "zel/foundation/indexset/range_list.h"
+#include "zel/foundation/indexset/internal/range_list.h"
 
 #include "support/geometry_builders.h"
 
@@ -9,6 +9,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using Kova::Tirsel::Zel::Testing::box;
 
 typedef OpenEndedRange<2, int> Box2;

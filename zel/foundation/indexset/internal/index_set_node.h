@@ -1,24 +1,34 @@
-#ifndef ZEL_FOUNDATION_INDEXSET_INDEX_SET_NODE_H
-#define ZEL_FOUNDATION_INDEXSET_INDEX_SET_NODE_H
+#ifndef ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_NODE_H
+#define ZEL_FOUNDATION_INDEXSET_INTERNAL_INDEX_SET_NODE_H
 
 #include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/range_list.h"
+#include "zel/foundation/indexset/internal/leaf_index.h"
+#include "zel/foundation/indexset/internal/range_list.h"
+#include "zel/foundation/indexset/internal/walk_stack.h"
 
 #include <boost/variant/get.hpp>
 #include <boost/variant/static_visitor.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel::Internal {
 
-// Number of points of a box in 64 bits: 0 for an empty or inverted box, the
-// exact product of the axis lengths otherwise (a one-axis box may hold up to
-// 2^32 - 1 points), saturating at the largest 64-bit count.
+// Number of points of a box in 64 bits: 0 for a box that is empty or
+// inverted on some axis, the exact product of the axis lengths otherwise (a
+// one-axis box may hold up to 2^32 - 1 points), saturating at the largest
+// 64-bit count.
 template <int N>
 std::int64_t pointCount(const OpenEndedRange<N, int>& r);
+
+// Exact number of points of a box: every axis spans less than 2^32, so the
+// product of four axes fits in 128 bits.
+typedef unsigned __int128 ExactCount;
+template <int N>
+ExactCount exactPointCount(const OpenEndedRange<N, int>& r);
 
 // Sum of two point counts, saturating like pointCount.
 std::int64_t addCounts(std::int64_t a, std::int64_t b);
@@ -33,67 +43,39 @@ struct IndexSetAccess
     typedef IndexSetNode<N> Node;
     typedef OpenEndedRange<N, int> Range;
 
-    static bool isNode(const Set& s) { return s.m_data.which() == 1; }
-    static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.m_data); }
-    static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.m_data); }
-    // Throws boost::bad_get when s holds a box.
-    static const Node& node(const Set& s) { return boost::get<Node>(s.m_data); }
-    static Node& node(Set& s) { return boost::get<Node>(s.m_data); }
+    static bool isNode(const Set& s) { return s.data_.which() == 1; }
+    static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
+    static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
+    // Throws boost::bad_get when s holds a box. The walks ask for the node
+    // of nearly every slot they pass, so the test stays inline and only the
+    // throw is out of line.
+    static const Node& node(const Set& s)
+    {
+        if (const Node* n = boost::get<Node>(&s.data_)) return *n;
+        throwBadGet();
+    }
+    static Node& node(Set& s)
+    {
+        if (Node* n = boost::get<Node>(&s.data_)) return *n;
+        throwBadGet();
+    }
+    [[noreturn]] static void throwBadGet();
 
     // The bounds of a slot: the box itself, or the node's bounds.
     static const Range& boundsOf(const Set& s)
     {
-        BoundsOf visitor;
-        return s.m_data.apply_visitor(visitor);
+        if (const Range* b = box(s)) return *b;
+        return node(s).bounds;
     }
 
-    struct BoundsOf : boost::static_visitor<const Range&>
-    {
-        const Range& operator()(const Range& r) const { return r; }
-        const Range& operator()(const Node& n) const { return n.bounds; }
-    };
-
     // s becomes the box r; a tree it held is released.
-    static void setBox(Set& s, const Range& r) { s.m_data = r; }
+    static void setBox(Set& s, const Range& r) { s.data_ = r; }
     // s becomes a fresh empty node, which is returned.
     static Node& makeNode(Set& s);
     // s takes the content of n, which is left empty.
     static void setNode(Set& s, Node&& n);
     // Exchanges the contents of a and b without copying any tree.
     static void swap(Set& a, Set& b);
-};
-
-// Fixed-size stack for the walks over a tree: the first entries live inline,
-// deeper ones spill into a vector, so that shallow walks allocate nothing and
-// deep ones do not recurse.
-template <typename T, std::size_t Inline = 48>
-class WalkStack
-{
-public:
-    bool empty() const { return m_size == 0; }
-    std::size_t size() const { return m_size; }
-
-    void push(const T& v)
-    {
-        if (m_size < Inline)
-            m_inline[m_size] = v;
-        else
-            m_spill.push_back(v);
-        ++m_size;
-    }
-
-    T& top() { return m_size <= Inline ? m_inline[m_size - 1] : m_spill.back(); }
-
-    void pop()
-    {
-        if (m_size > Inline) m_spill.pop_back();
-        --m_size;
-    }
-
-private:
-    T m_inline[Inline];
-    std::vector<T> m_spill;
-    std::size_t m_size = 0;
 };
 
 // The children of one node that a box meets, by slot number. The slot numbers
@@ -143,6 +125,31 @@ std::uint32_t childCost(const IndexSet<N, int>& child, const OpenEndedRange<N, i
 template <int N>
 std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b);
 
+// A signed 64-bit count read and written with relaxed atomic operations, so
+// that threads refreshing the same cache at once, which all write the same
+// value, do not race.
+class RelaxedCount
+{
+public:
+    RelaxedCount(std::int64_t v = 0) : v_(v) {}
+    RelaxedCount(const RelaxedCount& o) : v_(o.load()) {}
+    RelaxedCount& operator=(const RelaxedCount& o)
+    {
+        v_.store(o.load(), std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedCount& operator=(std::int64_t v)
+    {
+        v_.store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    operator std::int64_t() const { return load(); }
+    std::int64_t load() const { return v_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::int64_t> v_;
+};
+
 // A heap node of an index set tree. Slots 0 to childCount - 1 are the
 // children (boxes or nodes); the spare slots behind them keep whatever they
 // last held and are never read as part of the set.
@@ -165,7 +172,7 @@ public:
     bool blockStructured;
     Range cellRegion;
     // Points below the node, or negative when stale.
-    mutable std::int64_t cachedSize;
+    mutable RelaxedCount cachedSize;
 
     // The empty node: no children, bounds [0,0), a valid count of 0.
     IndexSetNode();
@@ -183,12 +190,32 @@ public:
     // cachedSize, refreshed first when stale.
     std::int64_t size() const;
     void recomputeSize() const;
+    // Whether the leaves below this node hold exactly as many points as r,
+    // decided exactly also where the cached count saturates.
+    bool fills(const Range& r) const;
 
     // The leaf box below this node that holds p, or null. The caller has
-    // tested this node's bounds.
-    const Range* findLeaf(const Point& p) const;
+    // tested this node's bounds. visits, when given, counts the nodes the
+    // walk enters.
+    const Range* findLeaf(const Point& p, std::uint32_t* visits = nullptr) const;
     // Whether some leaf box below this node meets r.
-    bool intersectsLeaf(const Range& r) const;
+    bool intersectsLeaf(const Range& r, std::uint32_t* visits = nullptr) const;
+
+    // The query index over the leaves below this node. queryIndex is the
+    // index if one is built, else null. chargeWalk books the nodes a query
+    // walked without an index; once the walks since the last change have
+    // cost about as much as building the index (at least minIndexWork, and
+    // at least rebuildFactor times the number of leaves the previous index
+    // held), it is built and published, so that later queries use it. Threads may call both at once
+    // on an unchanging tree: each may build an index, the first to publish
+    // wins and the others discard theirs. A failed allocation leaves the
+    // queries walking. markChanged marks the count stale and drops the index:
+    // every change made through a node calls it.
+    const LeafIndex<N>* queryIndex() const { return index_.load(std::memory_order_acquire); }
+    void chargeWalk(std::uint32_t visits) const;
+    void markChanged();
+    static constexpr std::uint32_t minIndexWork = 256;
+    static constexpr std::uint32_t rebuildFactor = 8;
     // Appends every leaf box below this node, depth first in slot order.
     void collectLeaves(RangeList<N>& out) const;
     // Subtracts every leaf box below this node from list.
@@ -214,6 +241,17 @@ public:
     // Applies visitor to every leaf box below node, depth first in slot order.
     template <typename Visitor>
     static void forEachChild(Visitor& visitor, const IndexSetNode& node);
+    // Hands the leaf boxes below node to visit, depth first in slot order,
+    // entering only the child nodes whose bounds meet region (read afresh at
+    // each child, so visit may shrink it), until visit returns false.
+    // Returns whether every leaf was handed over.
+    template <typename Visit>
+    static bool everyLeafIn(const IndexSetNode& node, const Range& region, Visit visit);
+    // The walk of both: the leaf boxes below node go to visit, depth first in
+    // slot order, until it returns false; a child node is entered when enter
+    // says so. Returns whether every leaf was handed over.
+    template <typename Enter, typename Visit>
+    static bool walkLeaves(const IndexSetNode& node, Enter enter, Visit visit);
 
     // Block partition. buildBlocks makes this empty node the cell of region
     // and builds the cells below it, halving the longer axes at block
@@ -240,11 +278,25 @@ public:
     void compactChildren();
 
 private:
+    mutable std::atomic<LeafIndex<N>*> index_;
+    // Nodes walked by queries since the last change.
+    mutable std::atomic<std::uint32_t> queryWork_;
+    // Leaves of the last index built.
+    mutable std::atomic<std::uint32_t> indexHint_;
+
+    void dropIndex();
     void addToCells(const Range& r);
     void vacate(std::uint32_t i);
     bool isDeadSlot(std::uint32_t i) const;
     void killSlot(std::uint32_t i);
     void takeOnlyChild(std::uint32_t i);
+
+    // The steps of removeRange, each on the frame of this node's walk.
+    struct RemoveFrame;
+    IndexSetNode* removeFromChild(RemoveFrame& f, const Range& r);
+    void cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r);
+    void settleChild(RemoveFrame& f);
+    void finishRemoval(RemoveFrame& f);
 
     typedef std::vector<std::unique_ptr<IndexSetPieces<N> > > PieceWork;
 
@@ -269,8 +321,8 @@ struct AddToNodeVisitor
 };
 
 template <int N>
-template <typename Visitor>
-void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
+template <typename Enter, typename Visit>
+bool IndexSetNode<N>::walkLeaves(const IndexSetNode& node, Enter enter, Visit visit)
 {
     struct Entry { const IndexSetNode* node; std::uint32_t next; };
     WalkStack<Entry> stack;
@@ -282,13 +334,36 @@ void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
             continue;
         }
         const Set& child = top.node->children[top.next++];
-        if (const Range* b = Access::box(child))
-            visitor(*b);
-        else
-            stack.push(Entry{&Access::node(child), 0});
+        if (const Range* b = Access::box(child)) {
+            if (!visit(*b)) return false;
+        } else {
+            const IndexSetNode& m = Access::node(child);
+            if (enter(m)) stack.push(Entry{&m, 0});
+        }
     }
+    return true;
 }
 
-}}}
+template <int N>
+template <typename Visitor>
+void IndexSetNode<N>::forEachChild(Visitor& visitor, const IndexSetNode& node)
+{
+    walkLeaves(
+        node, [](const IndexSetNode&) { return true; },
+        [&visitor](const Range& b) {
+            visitor(b);
+            return true;
+        });
+}
+
+template <int N>
+template <typename Visit>
+bool IndexSetNode<N>::everyLeafIn(const IndexSetNode& node, const Range& region, Visit visit)
+{
+    return walkLeaves(
+        node, [&region](const IndexSetNode& m) { return m.bounds.intersects(region); }, visit);
+}
+
+}
 
 #endif
