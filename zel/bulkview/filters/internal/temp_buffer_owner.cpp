@@ -1,6 +1,7 @@
-#include "zel/bulkview/filters/temp_buffer_owner.h"
+#include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,7 @@ ValueConvertFilter::TempBufferOwner::TempBufferOwner(ValueConvertFilter& filter,
       pendingCount_(0),
       pendingOffset_(0),
       shadowCapacity_(0),
+      hasWindow_(false),
       prev_(nullptr),
       next_(nullptr)
 {
@@ -56,7 +58,13 @@ void ValueConvertFilter::TempBufferOwner::sizeLine(int axis, int length)
     lineLength_ = length;
 }
 
-void ValueConvertFilter::TempBufferOwner::setPending(int count, int offset, const OpenEndedRange<4, int>& box)
+void ValueConvertFilter::TempBufferOwner::setWindow(const OpenEndedRange<4, int>& box)
+{
+    window_ = box;
+    hasWindow_ = true;
+}
+
+void ValueConvertFilter::TempBufferOwner::setPending(int count, int offset)
 {
     if (shadowCapacity_ < capacity_) {
         shadow_.reset(new unsigned char[static_cast<std::size_t>(capacity_)]);
@@ -67,7 +75,6 @@ void ValueConvertFilter::TempBufferOwner::setPending(int count, int offset, cons
         ++filter_->pendingOwners_;
     pendingCount_ = count;
     pendingOffset_ = offset;
-    window_ = box;
 }
 
 void ValueConvertFilter::TempBufferOwner::clearPending()
@@ -119,7 +126,8 @@ void ValueConvertFilter::TempBufferOwner::flush()
         int j = i + 1;
         while (j < n && sampleChanged(j))
             ++j;
-        const int at = pendingOffset_ + i * stride;
+        // The window's offsets were checked to fit when it was converted.
+        const int at = static_cast<int>(pendingOffset_ + std::int64_t(i) * stride);
         if (stride == 1)
             backward->convertContiguous(tempBuffer_.get(), i, target, at, j - i);
         else
@@ -133,11 +141,13 @@ void ValueConvertFilter::TempBufferOwner::finish()
 {
     flush();
     clearPending();
+    hasWindow_ = false;
 }
 
 void ValueConvertFilter::TempBufferOwner::releaseTarget()
 {
     clearPending();
+    hasWindow_ = false;
     targetHandle_.reset(true);
 }
 

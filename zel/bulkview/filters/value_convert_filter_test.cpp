@@ -1,13 +1,14 @@
 #include "zel/bulkview/filters/value_convert_filter.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
-#include "zel/bulkview/filters/temp_buffer_owner.h"
-#include "zel/converters/value_converter_factory.h"
-#include "zel/foundation/scale_offset.h"
+#include "zel/bulkview/view_exceptions.h"
+#include "zel/bulkview/filters/internal/temp_buffer_owner.h"
 
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
+#include "support/cast_converter.h"
 #include "support/recording_accessor.h"
+#include "support/recording_client.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 namespace {
 
-using Converters::ValueConverterFactory;
 using Testing::BrickAccessor;
 using Testing::CallLog;
 using Testing::RecordingAccessor;
@@ -29,13 +29,10 @@ using Testing::v4;
 using Converter = boost::shared_ptr<const IValueConverter>;
 using Index = FixedVector<4, int>;
 
-Converter converter(const std::type_info& from, const std::type_info& to)
-{
-    return ValueConverterFactory::getTypeConverter(from, to);
-}
+using Testing::castConverter;
 
-const Converter shortToFloat = converter(typeid(short), typeid(float));
-const Converter floatToShort = converter(typeid(float), typeid(short));
+const Converter shortToFloat = castConverter<short, float>();
+const Converter floatToShort = castConverter<float, short>();
 
 float& sampleIn(const BufferHandle& h, const Index& x)
 {
@@ -119,9 +116,9 @@ TEST(ValueConvertFilter, ApplyChecksItsArgumentsAndDestroysTheTargetWhenItThrows
          apply + "value size does not match the forward converter's target type."},
         {"value size too large", 8, shortToFloat, nullptr,
          apply + "value size does not match the forward converter's target type."},
-        {"backward from another type", 4, shortToFloat, converter(typeid(unsigned char), typeid(short)),
+        {"backward from another type", 4, shortToFloat, castConverter<unsigned char, short>(),
          apply + "backward converter does not convert the forward converter's target type back to its source type."},
-        {"backward to another type", 4, shortToFloat, converter(typeid(float), typeid(unsigned char)),
+        {"backward to another type", 4, shortToFloat, castConverter<float, unsigned char>(),
          apply + "backward converter does not convert the forward converter's target type back to its source type."},
     };
     for (const Case& c : cases) {
@@ -246,6 +243,20 @@ TEST(ValueConvertFilter, WritesGoBackBeforeTheNextWindowIsConverted)
     EXPECT_EQ(Chain::number(v4(0, 0, 41)), chain.bricks.at(v4(0, 0, 41)));
 }
 
+TEST(ValueConvertFilter, EveryAccessThatWritesIsWrittenBack)
+{
+    for (const ZelEnums::Access access : {ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_WRITE}) {
+        SCOPED_TRACE(access);
+        Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
+        BufferHandle h;
+        chain.filter->getBuffer(v4(0, 0, 10), access, h);
+        EXPECT_EQ(access, h.access());
+        sampleIn(h, v4(0, 0, 11)) = -6.0f;
+        h.reset(true);
+        EXPECT_EQ(-6, chain.bricks.at(v4(0, 0, 11)));
+    }
+}
+
 TEST(ValueConvertFilter, WriteBackLeavesSamplesThatWereNotWrittenAsTheyAre)
 {
     Chain chain(v4(1, 1, 60, 1), v4(1, 1, 60, 1));
@@ -283,47 +294,79 @@ TEST(ValueConvertFilter, WriteRequestAfterReadFetchesTheTargetBufferForWriting)
     EXPECT_EQ(2, chain.target->getBufferCalls);
 }
 
-TEST(ValueConvertFilter, PendingWritesOfASharedOwnerAreNeitherLostNorOverwritten)
+TEST(ValueConvertFilter, AWindowOverSamplesOfAnotherWindowThatMayBeWrittenDropsItFirst)
 {
     // A holder (as a cache above the filter does) keeps a copy of a handle
-    // whose window was handed out for writing.
-    Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
-    BufferHandle view;
-    chain.filter->getBuffer(v4(0, 0, 10), ZelEnums::ACCESS_READ_WRITE, view);
-    BufferHandle kept = view;
-    sampleIn(view, v4(0, 0, 20)) = 1.0f;
+    // whose window was handed out; the view moves on to an overlapping one.
+    struct Case
+    {
+        const char* name;
+        ZelEnums::Access kept;
+        ZelEnums::Access next;
+        bool dropped;
+    };
+    const std::vector<Case> cases = {
+        {"written, then read", ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_READ, true},
+        {"written, then written", ZelEnums::ACCESS_READ_WRITE, ZelEnums::ACCESS_READ_WRITE, true},
+        {"written with access write, then read", ZelEnums::ACCESS_WRITE, ZelEnums::ACCESS_READ, true},
+        {"read, then written", ZelEnums::ACCESS_READ, ZelEnums::ACCESS_READ_WRITE, true},
+        {"read, then read", ZelEnums::ACCESS_READ, ZelEnums::ACCESS_READ, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
+        Testing::RecordingClient client;
+        chain.filter->setClient(&client);
+        BufferHandle view;
+        chain.filter->getBuffer(v4(0, 0, 10), c.kept, view);
+        BufferHandle kept = view;
+        if (c.kept != ZelEnums::ACCESS_READ)
+            sampleIn(view, v4(0, 0, 20)) = 1.0f;
 
-    // The view moves on: the shared window goes back first, so the new
-    // window over the same samples sees the write.
-    chain.filter->getBuffer(v4(0, 0, 15), ZelEnums::ACCESS_READ_WRITE, view);
-    EXPECT_EQ(1, chain.bricks.at(v4(0, 0, 20)));
-    EXPECT_EQ(1.0f, sampleIn(view, v4(0, 0, 20)));
+        chain.filter->getBuffer(v4(0, 0, 15), c.next, view);
+        if (c.dropped) {
+            // The holder is told to let go before the window goes back, and
+            // the new window sees what was written into the old one.
+            EXPECT_EQ(std::vector<std::string>{"releaseBuffer"}, client.calls);
+            EXPECT_EQ(kept.buffer(), client.lastBuffer);
+            EXPECT_EQ(kept.owner().get(), client.lastOwner);
+        } else {
+            EXPECT_TRUE(client.calls.empty());
+        }
+        const short want = c.kept != ZelEnums::ACCESS_READ ? 1 : Chain::number(v4(0, 0, 20));
+        EXPECT_EQ(want, chain.bricks.at(v4(0, 0, 20)));
+        EXPECT_EQ(static_cast<float>(want), sampleIn(view, v4(0, 0, 20)));
 
-    // Both windows are written again; neither write-back carries its stale
-    // copy of the other's sample.
-    sampleIn(kept, v4(0, 0, 30)) = 2.0f;
-    sampleIn(view, v4(0, 0, 40)) = 3.0f;
-    chain.filter->getBuffer(v4(0, 0, 250), ZelEnums::ACCESS_READ, view);
-    EXPECT_EQ(3, chain.bricks.at(v4(0, 0, 40)));
-    kept.reset(true);
-    EXPECT_EQ(1, chain.bricks.at(v4(0, 0, 20)));
-    EXPECT_EQ(2, chain.bricks.at(v4(0, 0, 30)));
-    EXPECT_EQ(3, chain.bricks.at(v4(0, 0, 40)));
+        // Written again, the new window goes back; nothing stale follows it.
+        if (c.next != ZelEnums::ACCESS_READ) {
+            sampleIn(view, v4(0, 0, 20)) = 3.0f;
+            chain.filter->getBuffer(v4(0, 0, 250), ZelEnums::ACCESS_READ, view);
+            EXPECT_EQ(3, chain.bricks.at(v4(0, 0, 20)));
+        }
+        kept.reset(true);
+        view.reset(true);
+        EXPECT_EQ(c.next != ZelEnums::ACCESS_READ ? 3 : want, chain.bricks.at(v4(0, 0, 20)));
+    }
 }
 
-TEST(ValueConvertFilter, AWindowOverSamplesWrittenThroughAnotherHandleSeesTheWrites)
+TEST(ValueConvertFilter, WindowsOverOtherSamplesStayWhereTheyAre)
 {
     Chain chain(v4(1, 1, 300, 1), v4(1, 1, 300, 1));
+    Testing::RecordingClient client;
+    chain.filter->setClient(&client);
     BufferHandle first;
     BufferHandle second;
     chain.filter->getBuffer(v4(0, 0, 10), ZelEnums::ACCESS_READ_WRITE, first);
     sampleIn(first, v4(0, 0, 50)) = -8.0f;
-    chain.filter->getBuffer(v4(0, 0, 40), ZelEnums::ACCESS_READ, second);
-    EXPECT_EQ(-8.0f, sampleIn(second, v4(0, 0, 50)));
-    chain.filter->getBuffer(v4(0, 0, 200), ZelEnums::ACCESS_READ, second);
+    chain.filter->getBuffer(v4(0, 0, 200), ZelEnums::ACCESS_READ_WRITE, second);
+    sampleIn(second, v4(0, 0, 210)) = -7.0f;
     sampleIn(first, v4(0, 0, 51)) = -9.0f;
+    EXPECT_TRUE(client.calls.empty());
     first.reset(true);
+    second.reset(true);
+    EXPECT_EQ(-8, chain.bricks.at(v4(0, 0, 50)));
     EXPECT_EQ(-9, chain.bricks.at(v4(0, 0, 51)));
+    EXPECT_EQ(-7, chain.bricks.at(v4(0, 0, 210)));
 }
 
 TEST(ValueConvertFilter, AccessorUpdatedWritesBackAndLetsGoOfTheTargetBuffers)
@@ -416,6 +459,46 @@ TEST(ValueConvertFilter, AFailingWriteBackNeverLeavesADestructor)
         chain.filter->getBuffer(v4(0, 0, 5), ZelEnums::ACCESS_READ_WRITE, h);
         sampleIn(h, v4(0, 0, 5)) = 3.0f;
         EXPECT_NO_THROW(chain.filter.reset());
+    }
+}
+
+TEST(ValueConvertFilter, RefusesSamplesOfAnotherTypeThanItsForwardConverterReads)
+{
+    // Memory accessors tell the element type of their arrays; a short-to-float
+    // filter reads short samples only.
+    struct Case
+    {
+        const char* name;
+        SharedArray<4> array;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"short", Testing::allocatedArray<short>(v4(4, 3, 1, 1)), false},
+        {"int", Testing::allocatedArray<int>(v4(4, 3, 1, 1)), true},
+        {"float", Testing::allocatedArray<float>(v4(4, 3, 1, 1)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<IBufferAccessor> filter = ValueConvertFilter::Apply(
+            std::make_unique<Accessors::MemoryAccessor>(c.array), 4, shortToFloat, floatToShort);
+        for (const ZelEnums::Access access : {ZelEnums::ACCESS_READ, ZelEnums::ACCESS_READ_WRITE}) {
+            BufferHandle h;
+            if (!c.refused) {
+                filter->getBuffer(v4(1, 2), access, h);
+                EXPECT_TRUE(h.contains(v4(1, 2)));
+                continue;
+            }
+            try {
+                filter->getBuffer(v4(1, 2), access, h);
+                ADD_FAILURE() << "no exception";
+            } catch (const ViewAccessorException& e) {
+                EXPECT_NE(std::string(e.what()).find("Delivered samples of type " + std::string(c.name)
+                                                     + " to a conversion of short samples at (1,2,0,0)"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_TRUE(h.isNull());
+        }
     }
 }
 

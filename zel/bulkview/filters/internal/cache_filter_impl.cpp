@@ -1,9 +1,9 @@
-#include "zel/bulkview/filters/cache_filter_impl.h"
+#include "zel/bulkview/filters/internal/cache_filter_impl.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace Kova::Tirsel::Zel::BulkView::Filters {
+namespace Kova::Tirsel::Zel::BulkView::Filters::Internal {
 
 namespace {
 
@@ -72,10 +72,14 @@ OpenEndedRange<N, int> CacheFilterImpl<N>::box(const BufferHandle& handle)
 }
 
 template <int N>
-bool CacheFilterImpl<N>::matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access)
+bool CacheFilterImpl<N>::matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access,
+                                 int axes)
 {
     const BufferHandle::ArrayInfo& info = entry.handle.info();
     for (int d = 0; d < N; ++d)
+        if (!(info.begin[d] <= index[d] && index[d] < info.end[d])) return false;
+    // The axes beyond N only once the target uses them.
+    for (int d = N; d < axes; ++d)
         if (!(info.begin[d] <= index[d] && index[d] < info.end[d])) return false;
     return (access == entry.handle.access() || access == ZelEnums::ACCESS_READ) && !entry.handle.isInvalidated();
 }
@@ -109,7 +113,7 @@ bool CacheFilterImpl<N>::lookup(const FixedVector<4, int>& index, ZelEnums::Acce
 
     if (validPosition(predictedIndex_, n)) {
         const Entry& predicted = entries_[static_cast<std::size_t>(predictedIndex_)];
-        if (matches(predicted, index, access)) {
+        if (matches(predicted, index, access, lookupAxes_)) {
             fill(handle, predicted.handle);
             prevIndex_ = predictedIndex_;
             predictedIndex_ = predicted.nextIndex;
@@ -125,7 +129,7 @@ bool CacheFilterImpl<N>::lookup(const FixedVector<4, int>& index, ZelEnums::Acce
     const std::size_t half = n / 2;
     for (std::size_t remaining = n; remaining > 0; --remaining) {
         const std::size_t p = backward ? remaining - 1 : n - remaining;
-        if (matches(entries_[p], index, access)) {
+        if (matches(entries_[p], index, access, lookupAxes_)) {
             found(p, handle);
             return true;
         }

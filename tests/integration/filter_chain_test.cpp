@@ -13,6 +13,7 @@
 #include "zel/foundation/geometry/extent_k.h"
 
 #include "support/arrays.h"
+#include "support/cast_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -79,17 +80,13 @@ struct Order
 {
     const char* name;
     std::function<Accessor(Accessor)> build;
-    // A cache above the conversion keeps windows converted before later
-    // writes into other windows over the same samples and may serve reads
-    // from them; the writes themselves all reach the target.
-    bool readsBackWrites;
 };
 
 const std::vector<Order> orders = {
-    {"subset, cache, conversion", [](Accessor a) { return convertOf(cacheOf(subsetOf(std::move(a)))); }, true},
-    {"cache, conversion, subset", [](Accessor a) { return subsetOf(convertOf(cacheOf(std::move(a)))); }, true},
-    {"conversion, subset, cache", [](Accessor a) { return cacheOf(subsetOf(convertOf(std::move(a)))); }, false},
-    {"subset, conversion, cache", [](Accessor a) { return cacheOf(convertOf(subsetOf(std::move(a)))); }, false},
+    {"subset, cache, conversion", [](Accessor a) { return convertOf(cacheOf(subsetOf(std::move(a)))); }},
+    {"cache, conversion, subset", [](Accessor a) { return subsetOf(convertOf(cacheOf(std::move(a)))); }},
+    {"conversion, subset, cache", [](Accessor a) { return cacheOf(subsetOf(convertOf(std::move(a)))); }},
+    {"subset, conversion, cache", [](Accessor a) { return cacheOf(convertOf(subsetOf(std::move(a)))); }},
 };
 
 float written(int i, int j)
@@ -146,11 +143,9 @@ TEST(ValueConvertChain, ReadsAndWritesThroughEveryOrderOfTheFilters)
                     ASSERT_EQ(static_cast<float>(original(xOf(i), yOf(j), 0)), view.get(i, j)) << i << ", " << j;
 
             writePattern(view);
-            if (order.readsBackWrites) {
-                for (int i = 0; i < vi; ++i)
-                    for (int j = 0; j < vj; ++j)
-                        ASSERT_EQ(expected(i, j, 0), view.get(i, j)) << i << ", " << j;
-            }
+            for (int i = 0; i < vi; ++i)
+                for (int j = 0; j < vj; ++j)
+                    ASSERT_EQ(expected(i, j, 0), view.get(i, j)) << i << ", " << j;
         }
         // The writes are back in the host's samples once the view lets go.
         expectHostSamples(array, 0);
@@ -199,5 +194,29 @@ TEST(ValueConvertChain, AProxySwapUnderTheChainKeepsTheWritesWithTheDataTheyWere
     }
 }
 
+
+TEST(ValueConvertChain, AProxySwapUnderStackedConversionsLosesNoWrite)
+{
+    // Each conversion above the proxy holds a window written before the
+    // swap; the upper one writes into the lower one's window, which goes
+    // back into the old samples before the proxy lets go of them.
+    for (const int depth : {2, 3}) {
+        SCOPED_TRACE(depth);
+        const SharedArray<4> before = makeSamples(0);
+        auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
+        Accessor chain = convertOf(ProxyFilter::MakeProxy(std::make_unique<MemoryAccessor>(before), controller));
+        for (int d = 1; d < depth; ++d)
+            chain = ValueConvertFilter::Apply(std::move(chain), 4, Testing::castConverter<float, float>(),
+                                              Testing::castConverter<float, float>());
+        Typed2dRwView<float> view(std::move(chain));
+        view.set(4, 10, 123.0f);
+        view.set(5, 200, -45.0f);
+        controller->setTarget(std::make_unique<MemoryAccessor>(makeSamples(1000)));
+        const short* b = Testing::samples<short>(before);
+        EXPECT_EQ(123, b[4 + nx * 10]);
+        EXPECT_EQ(-45, b[5 + nx * 200]);
+        EXPECT_EQ(static_cast<float>(original(4, 10, 1000)), view.get(4, 10));
+    }
+}
 }
 }

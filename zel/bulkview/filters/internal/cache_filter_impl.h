@@ -1,5 +1,5 @@
-#ifndef ZEL_BULKVIEW_FILTERS_CACHE_FILTER_IMPL_H
-#define ZEL_BULKVIEW_FILTERS_CACHE_FILTER_IMPL_H
+#ifndef ZEL_BULKVIEW_FILTERS_INTERNAL_CACHE_FILTER_IMPL_H
+#define ZEL_BULKVIEW_FILTERS_INTERNAL_CACHE_FILTER_IMPL_H
 
 #include "zel/bulkview/filters/cache_filter.h"
 #include "zel/foundation/geometry/open_ended_range.h"
@@ -9,11 +9,15 @@
 #include <memory>
 #include <vector>
 
-namespace Kova::Tirsel::Zel::BulkView::Filters {
+namespace Kova::Tirsel::Zel::BulkView::Filters::Internal {
 
-// Internal: the cache over the first N axes of the data (N = 2, 3 or 4).
+// The cache over the first N axes of the data (N = 2, 3 or 4).
 //
-// Lookups test the first N axes of an index against the entries' boxes.
+// Lookups test the first N axes of an index against the entries' boxes, and
+// the axes after them as well once the target uses them (its size may grow
+// new axes at accessorUpdated); the bounding box of what was cached, which
+// refuses requests outside it without a scan and decides the flushes, covers
+// the first N.
 // Each entry remembers which entry was asked for right after it, so a reader
 // that walks the same buffers again finds each one after the first at the
 // first test. Other requests inside the bounding box of what was cached are
@@ -75,7 +79,9 @@ private:
     CacheFilterImpl& operator=(const CacheFilterImpl&) = delete;
 
     static OpenEndedRange<N, int> box(const BufferHandle& handle);
-    static bool matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access);
+    // The index lies in the entry's box on the first max(N, axes) axes and
+    // the entry serves access.
+    static bool matches(const Entry& entry, const FixedVector<4, int>& index, ZelEnums::Access access, int axes);
     bool inRegion(const FixedVector<4, int>& index) const;
     // Hands the entry at p to the caller and updates the prediction links.
     void found(std::size_t p, BufferHandle& handle);
