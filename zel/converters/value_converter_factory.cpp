@@ -113,38 +113,7 @@ const Choice* find(const std::vector<Choice>& choices, const std::type_info& sou
                                               "' to '" + Platform::readableTypeName(target) + "'.");
 }
 
-ConverterPtr copyEntry(int bits)
-{
-    switch (bits) {
-    case 1:
-        return ConverterPtr(new Int1CopyConverter());
-    case 8:
-        return ConverterPtr(new CopyConverter<char>());
-    case 16:
-        return ConverterPtr(new CopyConverter<short>());
-    case 32:
-        return ConverterPtr(new CopyConverter<float>());
-    case 64:
-        return ConverterPtr(new CopyConverter<double>());
-    default:
-        return ConverterPtr();
-    }
 }
-
-}
-
-#define ZEL_COPY_ENTRIES_8(b)                                                                                \
-    copyEntry(b), copyEntry(b + 1), copyEntry(b + 2), copyEntry(b + 3), copyEntry(b + 4), copyEntry(b + 5),  \
-        copyEntry(b + 6), copyEntry(b + 7)
-
-// Built when the library is loaded, released when it is unloaded.
-ConverterPtr ValueConverterFactory::copy_converters_[65] = {
-    ZEL_COPY_ENTRIES_8(0),  ZEL_COPY_ENTRIES_8(8),  ZEL_COPY_ENTRIES_8(16),
-    ZEL_COPY_ENTRIES_8(24), ZEL_COPY_ENTRIES_8(32), ZEL_COPY_ENTRIES_8(40),
-    ZEL_COPY_ENTRIES_8(48), ZEL_COPY_ENTRIES_8(56), copyEntry(64),
-};
-
-#undef ZEL_COPY_ENTRIES_8
 
 ConverterPtr ValueConverterFactory::getTypeConverter(const std::type_info& source,
                                                      const std::type_info& target)
