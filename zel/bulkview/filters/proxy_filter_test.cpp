@@ -4,6 +4,7 @@
 #include "zel/bulkview/filters/proxy_target_controller.h"
 #include "zel/bulkview/typed_2d_view.h"
 #include "support/brick_accessor.h"
+#include "support/geometry_builders.h"
 #include "support/recording_accessor.h"
 #include "support/recording_client.h"
 
@@ -22,6 +23,7 @@ namespace {
 using Testing::CallLog;
 using Testing::RecordingAccessor;
 using Testing::RecordingClient;
+using Testing::vec;
 using Bricks = Testing::BrickAccessor<float>;
 using Index = FixedVector<4, int>;
 using Controller = ProxyFilter::ProxyTargetController;
@@ -34,14 +36,6 @@ Index v4(int i, int j, int k = 0, int l = 0)
 Index sz(int i, int j)
 {
     return Bricks::index4(i, j, 1, 1);
-}
-
-FixedVector<2, int> v2(int i, int j)
-{
-    FixedVector<2, int> v;
-    v[0] = i;
-    v[1] = j;
-    return v;
 }
 
 // Bricks of 2 x 2 samples, every sample set to value.
@@ -217,8 +211,8 @@ TEST(ProxyFilter, AViewOverACacheFollowsATargetSwap)
     // was disposed of.
     ASSERT_EQ(log->count("dispose 0"), 2);
     EXPECT_LT(log->find("getSize"), log->find("dispose 0"));
-    EXPECT_EQ(view.size(), v2(6, 8));
-    EXPECT_EQ(copy.size(), v2(6, 8));
+    EXPECT_EQ(view.size(), vec<2>({6, 8}));
+    EXPECT_EQ(copy.size(), vec<2>({6, 8}));
     // The held buffers and the cached ones are gone with the old targets.
     EXPECT_EQ(at(view, 3, 3), 2.0f);
     EXPECT_EQ(at(copy, 0, 0), 2.0f);

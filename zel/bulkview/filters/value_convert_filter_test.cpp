@@ -25,6 +25,7 @@ namespace {
 using Testing::BrickAccessor;
 using Testing::CallLog;
 using Testing::RecordingAccessor;
+using Testing::RecordingClient;
 using Testing::v4;
 using Converter = boost::shared_ptr<const IValueConverter>;
 using Index = FixedVector<4, int>;
@@ -44,27 +45,6 @@ int holders(const BrickAccessor<short>& bricks, const Index& x)
 {
     return bricks.ownerOf(x)->useCount();
 }
-
-// A client that writes down the call-backs it receives.
-class LoggingClient : public IBufferAccessor::IClient
-{
-public:
-    std::vector<std::string> calls;
-
-protected:
-    void accessorUpdated() override { calls.push_back("accessorUpdated"); }
-    void bufferInvalidated(const BufferHandle::Owner*) override { calls.push_back("bufferInvalidated"); }
-    bool prepareBufferRelease(const void*, int&) override
-    {
-        calls.push_back("prepareBufferRelease");
-        return true;
-    }
-    void releaseBuffer(const void*, boost::intrusive_ptr<BufferHandle::Owner>) override
-    {
-        calls.push_back("releaseBuffer");
-    }
-    std::unique_ptr<IBufferAccessor> releaseAccessor() override { return nullptr; }
-};
 
 // A float-to-short converter that fails, for write-backs that throw.
 class FailingConverter : public IValueConverter
@@ -372,7 +352,8 @@ TEST(ValueConvertFilter, WindowsOverOtherSamplesStayWhereTheyAre)
 TEST(ValueConvertFilter, AccessorUpdatedWritesBackAndLetsGoOfTheTargetBuffers)
 {
     Chain chain(v4(1, 1, 60, 1), v4(1, 1, 60, 1));
-    LoggingClient client;
+    RecordingClient client;
+    client.holds = true;
     chain.filter->setClient(&client);
     BufferHandle h;
     chain.filter->getBuffer(v4(0, 0, 5), ZelEnums::ACCESS_READ_WRITE, h);
@@ -397,7 +378,8 @@ TEST(ValueConvertFilter, AccessorUpdatedWritesBackAndLetsGoOfTheTargetBuffers)
 TEST(ValueConvertFilter, BufferCallBacksStopAtTheFilter)
 {
     Chain chain(v4(1, 1, 60, 1), v4(1, 1, 60, 1));
-    LoggingClient client;
+    RecordingClient client;
+    client.holds = true;
     chain.filter->setClient(&client);
     BufferHandle h;
     chain.filter->getBuffer(v4(0, 0, 5), ZelEnums::ACCESS_READ, h);
