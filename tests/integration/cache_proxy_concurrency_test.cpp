@@ -4,13 +4,13 @@
 // The tests check results and lifetimes; run under ThreadSanitizer they also
 // check that no access races.
 
+#include "support/brick_accessor.h"
+#include "support/paged_accessor.h"
+#include "support/recording_accessor.h"
 #include "zel/bulkview/filters/cache_filter.h"
 #include "zel/bulkview/filters/proxy_filter.h"
 #include "zel/bulkview/filters/proxy_target_controller.h"
 #include "zel/bulkview/typed_2d_view.h"
-#include "support/brick_accessor.h"
-#include "support/paged_accessor.h"
-#include "support/recording_accessor.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -65,8 +65,7 @@ TEST(CacheConcurrency, TwoReadersMissingOnTheSameIndicesGetTheRightBuffers)
 {
     const int size = 32;
     // A small sample limit makes flushes run between the misses.
-    std::unique_ptr<IBufferAccessor> cache =
-        CacheFilter::Apply(std::make_unique<PagedAccessor>(size), 64, 1000, 1000);
+    std::unique_ptr<IBufferAccessor> cache = CacheFilter::Apply(std::make_unique<PagedAccessor>(size), 64, 1000, 1000);
 
     auto read = [&](int& wrong) {
         BufferHandle h;
@@ -148,23 +147,22 @@ TEST(ProxyConcurrency, ProxiesComeAndGoWhileTheControllerReplacesTargets)
         while (!done.load()) {
             std::vector<std::unique_ptr<IBufferAccessor>> proxies;
             for (int n = 0; n < 4; ++n)
-                proxies.push_back(ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(prototype.createClone()),
-                                                         controller));
+                proxies.push_back(
+                    ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(prototype.createClone()), controller));
             proxies.push_back(std::unique_ptr<IBufferAccessor>(proxies.front()->createClone()));
         }
     };
     std::thread first(makeAndDrop);
     std::thread second(makeAndDrop);
-    for (int n = 0; n < 2000; ++n)
-        controller->setTarget(std::unique_ptr<IBufferAccessor>(prototype.createClone()));
+    for (int n = 0; n < 2000; ++n) controller->setTarget(std::unique_ptr<IBufferAccessor>(prototype.createClone()));
     done = true;
     first.join();
     second.join();
 
     // Every proxy detached itself: a target handed over now finds nobody.
     auto log = std::make_shared<Testing::CallLog>();
-    controller->setTarget(std::make_unique<Testing::RecordingAccessor>(
-        std::unique_ptr<IBufferAccessor>(prototype.createClone()), log));
+    controller->setTarget(
+        std::make_unique<Testing::RecordingAccessor>(std::unique_ptr<IBufferAccessor>(prototype.createClone()), log));
     EXPECT_EQ(log->calls, std::vector<std::string>{"destroyed"});
 }
 

@@ -46,16 +46,21 @@ SharedArray<4> makeSamples(int base)
     SharedArray<4> array = Testing::allocatedArray<short>(v4(nx, ny, 1, 1));
     short* s = Testing::samples<short>(array);
     for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            s[x + nx * y] = original(x, y, base);
+        for (int x = 0; x < nx; ++x) s[x + nx * y] = original(x, y, base);
     return array;
 }
 
 // The view shows x = 2 + 3i (i < 12) and y = 5 + 2j (j < 140).
 constexpr int vi = 12;
 constexpr int vj = 140;
-int xOf(int i) { return 2 + 3 * i; }
-int yOf(int j) { return 5 + 2 * j; }
+int xOf(int i)
+{
+    return 2 + 3 * i;
+}
+int yOf(int j)
+{
+    return 5 + 2 * j;
+}
 
 ExtentK<4, int> subset()
 {
@@ -67,12 +72,19 @@ ExtentK<4, int> subset()
     return e;
 }
 
-Accessor subsetOf(Accessor a) { return SubsetFilter::MakeSubset(std::move(a), subset()); }
+Accessor subsetOf(Accessor a)
+{
+    return SubsetFilter::MakeSubset(std::move(a), subset());
+}
 // Limits low enough that the cache flushes now and then on these walks.
-Accessor cacheOf(Accessor a) { return CacheFilter::Apply(std::move(a), 100000, 16, 32); }
+Accessor cacheOf(Accessor a)
+{
+    return CacheFilter::Apply(std::move(a), 100000, 16, 32);
+}
 Accessor convertOf(Accessor a)
 {
-    return ValueConvertFilter::Apply(std::move(a), 4, ValueConverterFactory::getTypeConverter(typeid(short), typeid(float)),
+    return ValueConvertFilter::Apply(std::move(a), 4,
+                                     ValueConverterFactory::getTypeConverter(typeid(short), typeid(float)),
                                      ValueConverterFactory::getTypeConverter(typeid(float), typeid(short)));
 }
 
@@ -100,12 +112,10 @@ void writePattern(Typed2dRwView<float>& view)
 {
     for (int j = 0; j < vj; ++j)
         for (int i = 0; i < vi; ++i)
-            if ((i + j) % 3 == 0)
-                view.set(i, j, written(i, j));
+            if ((i + j) % 3 == 0) view.set(i, j, written(i, j));
     for (int i = 0; i < vi; ++i)
         for (int j = 0; j < vj; ++j)
-            if ((i + j) % 3 == 1)
-                view.set(i, j, written(i, j));
+            if ((i + j) % 3 == 1) view.set(i, j, written(i, j));
 }
 
 float expected(int i, int j, int base)
@@ -144,8 +154,7 @@ TEST(ValueConvertChain, ReadsAndWritesThroughEveryOrderOfTheFilters)
 
             writePattern(view);
             for (int i = 0; i < vi; ++i)
-                for (int j = 0; j < vj; ++j)
-                    ASSERT_EQ(expected(i, j, 0), view.get(i, j)) << i << ", " << j;
+                for (int j = 0; j < vj; ++j) ASSERT_EQ(expected(i, j, 0), view.get(i, j)) << i << ", " << j;
         }
         // The writes are back in the host's samples once the view lets go.
         expectHostSamples(array, 0);
@@ -193,7 +202,6 @@ TEST(ValueConvertChain, AProxySwapUnderTheChainKeepsTheWritesWithTheDataTheyWere
         EXPECT_EQ(original(xOf(1), yOf(1), 1000), a[xOf(1) + nx * yOf(1)]);
     }
 }
-
 
 TEST(ValueConvertChain, AProxySwapUnderStackedConversionsLosesNoWrite)
 {

@@ -17,7 +17,7 @@ struct ValueCase
     std::string name;
     boost::shared_ptr<IValueConverter const> conv;
     std::vector<double> in;
-    std::vector<double> out;  // a NaN expects a NaN
+    std::vector<double> out; // a NaN expects a NaN
 };
 
 // convertValue on each value; convertContiguous on the values repeated past
@@ -42,6 +42,6 @@ struct ModeCase
 
 void expectConvertsInModes(const std::vector<ModeCase>& cases);
 
-}  // namespace Kova::Tirsel::Zel::Testing
+} // namespace Kova::Tirsel::Zel::Testing
 
 #endif

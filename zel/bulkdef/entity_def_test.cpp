@@ -24,7 +24,11 @@ namespace {
 // definitions must hash equally.
 TEST(EntityDefProtocol, EqualityAcrossClassesAndHashing)
 {
-    struct Entry { boost::shared_ptr<const EntityDef> def; int group; };
+    struct Entry
+    {
+        boost::shared_ptr<const EntityDef> def;
+        int group;
+    };
     const SourceEntityDef fromA(FakeSource("a"));
     const DerivedEntityDef unsetUnary(FakeUnaryTransform(2));
     const std::vector<Entry> defs = {
@@ -36,8 +40,12 @@ TEST(EntityDefProtocol, EqualityAcrossClassesAndHashing)
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2))), 4},
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(3))), 5},
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), fromA)), 6},
-        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("a")))), 6},
-        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("b")))), 7},
+        {boost::shared_ptr<const EntityDef>(
+             new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("a")))),
+         6},
+        {boost::shared_ptr<const EntityDef>(
+             new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("b")))),
+         7},
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeTransform("t", 2))), 8},
     };
     for (std::size_t i = 0; i < defs.size(); ++i) {

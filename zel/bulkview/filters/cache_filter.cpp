@@ -15,25 +15,19 @@ std::unique_ptr<IBufferAccessor> CacheFilter::Apply(std::unique_ptr<IBufferAcces
     const FixedVector<4, int> size = target->getSize();
     if (size[3] > 1)
         return std::make_unique<Internal::CacheFilterImpl<4>>(std::move(target), sampleLimit, halfFullEntryLimit,
-                                                    tightEntryLimit);
+                                                              tightEntryLimit);
     if (size[2] > 1)
         return std::make_unique<Internal::CacheFilterImpl<3>>(std::move(target), sampleLimit, halfFullEntryLimit,
-                                                    tightEntryLimit);
+                                                              tightEntryLimit);
     if (size[1] > 1)
         return std::make_unique<Internal::CacheFilterImpl<2>>(std::move(target), sampleLimit, halfFullEntryLimit,
-                                                    tightEntryLimit);
+                                                              tightEntryLimit);
     return target;
 }
 
-CacheFilter::CacheFilter(std::unique_ptr<IBufferAccessor> target)
-    : StatefulBufferAccessorFilter(std::move(target))
-{
-}
+CacheFilter::CacheFilter(std::unique_ptr<IBufferAccessor> target) : StatefulBufferAccessorFilter(std::move(target)) {}
 
-CacheFilter::CacheFilter(const CacheFilter& other)
-    : StatefulBufferAccessorFilter(other)
-{
-}
+CacheFilter::CacheFilter(const CacheFilter& other) : StatefulBufferAccessorFilter(other) {}
 
 CacheFilter::~CacheFilter()
 {
@@ -93,8 +87,7 @@ void CacheFilter::accessorUpdated()
     // The new target may use more axes than the cache was made for.
     const FixedVector<4, int> size = targetAccessor().getSize();
     int axes = 4;
-    while (axes > 1 && size[axes - 1] <= 1)
-        --axes;
+    while (axes > 1 && size[axes - 1] <= 1) --axes;
     {
         std::vector<Entry> dropped;
         LightweightMutex::Lock lock(mutex_);

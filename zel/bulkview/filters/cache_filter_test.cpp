@@ -1,11 +1,11 @@
 #include "zel/bulkview/filters/cache_filter.h"
 
-#include "zel/bulkview/filters/internal/cache_filter_impl.h"
-#include "zel/bulkview/filters/proxy_filter.h"
-#include "zel/bulkview/filters/proxy_target_controller.h"
 #include "support/brick_accessor.h"
 #include "support/recording_accessor.h"
 #include "support/recording_client.h"
+#include "zel/bulkview/filters/internal/cache_filter_impl.h"
+#include "zel/bulkview/filters/proxy_filter.h"
+#include "zel/bulkview/filters/proxy_target_controller.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -159,8 +159,8 @@ public:
 TEST(CacheFilter, NeverReturnsAnInvalidatedEntry)
 {
     auto log = std::make_shared<CallLog>();
-    CacheFilterImpl<2> cache(std::make_unique<StaleAccessor>(std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log),
-                             1000, 1000, 1000);
+    CacheFilterImpl<2> cache(std::make_unique<StaleAccessor>(std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log), 1000,
+                             1000, 1000);
     BufferHandle h;
     cache.getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
     EXPECT_TRUE(h.isInvalidated());
@@ -178,8 +178,8 @@ TEST(CacheFilter, FlushesWhenTooLargeOrTooSparse)
         Index brick;
         int sampleLimit, halfFull, tight;
         std::vector<Index> requests;
-        std::size_t entries;      // after the last request
-        std::uint32_t samples;    // cachedSamples after the last request
+        std::size_t entries;   // after the last request
+        std::uint32_t samples; // cachedSamples after the last request
         OpenEndedRange<2, int> region;
     };
     using R2 = OpenEndedRange<2, int>;
@@ -445,9 +445,9 @@ TEST(CacheFilter, ReleasesItsEntriesBeforeTheTargetIsDestroyed)
 {
     auto log = std::make_shared<CallLog>();
     {
-        auto cache = CacheFilter::Apply(std::make_unique<Testing::RecordingAccessor>(
-                                            std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log, true),
-                                        1000, 1000, 1000);
+        auto cache = CacheFilter::Apply(
+            std::make_unique<Testing::RecordingAccessor>(std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log, true), 1000,
+            1000, 1000);
         BufferHandle h;
         cache->getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
         h.reset(true);

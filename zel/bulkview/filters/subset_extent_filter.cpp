@@ -8,7 +8,8 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 
 SubsetExtentFilter::SubsetExtentFilter(std::unique_ptr<IBufferAccessor> target, const ExtentK<4, int>& extent)
-    : SubsetFilter(std::move(target)), extent_(extent)
+    : SubsetFilter(std::move(target)),
+      extent_(extent)
 {
 }
 
@@ -35,8 +36,7 @@ void renumberIntoExtent(BufferHandle::ArrayInfo& info, const void* context)
     // A box emptied meanwhile (a call-back invalidated the handle) holds no
     // sample to locate: it is renumbered, and its offset left alone.
     bool empty = false;
-    for (int d = 0; d < 4; ++d)
-        empty = empty || info.begin[d] >= info.end[d];
+    for (int d = 0; d < 4; ++d) empty = empty || info.begin[d] >= info.end[d];
     std::int64_t offset = info.bufferOffset;
     for (int d = 0; d < 4; ++d) {
         const ExtentImpl<int>& axis = extent[d];
@@ -67,8 +67,7 @@ void renumberIntoExtent(BufferHandle::ArrayInfo& info, const void* context)
         info.strides[d] = vmax > vmin && !empty ? Internal::toHandleField(stride, beyond)
                                                 : (Internal::fitsHandle(stride) ? static_cast<int>(stride) : 0);
     }
-    if (!empty)
-        info.bufferOffset = Internal::toHandleField(offset, beyond);
+    if (!empty) info.bufferOffset = Internal::toHandleField(offset, beyond);
 }
 
 }
@@ -76,8 +75,7 @@ void renumberIntoExtent(BufferHandle::ArrayInfo& info, const void* context)
 void SubsetExtentFilter::getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle)
 {
     FixedVector<4, int> target;
-    for (int d = 0; d < 4; ++d)
-        target[d] = extent_[d].first + extent_[d].step * index[d];
+    for (int d = 0; d < 4; ++d) target[d] = extent_[d].first + extent_[d].step * index[d];
     targetAccessor().getBuffer(target, access, handle);
     // Under the owner's guard: a worker's reset of the handle comes wholly
     // before (then there is nothing left to renumber) or after.

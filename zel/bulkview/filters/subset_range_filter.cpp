@@ -10,7 +10,8 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 
 SubsetRangeFilter::SubsetRangeFilter(std::unique_ptr<IBufferAccessor> target, const OpenEndedRange<4, int>& range)
-    : SubsetFilter(std::move(target)), range_(range)
+    : SubsetFilter(std::move(target)),
+      range_(range)
 {
 }
 
@@ -23,8 +24,7 @@ SubsetRangeFilter::~SubsetRangeFilter() = default;
 ExtentK<4, int> SubsetRangeFilter::getSubset() const
 {
     ExtentK<4, int> subset;
-    for (int d = 0; d < 4; ++d)
-        subset[d] = ExtentImpl<int>(range_.begin[d], range_.end[d] - range_.begin[d], 1);
+    for (int d = 0; d < 4; ++d) subset[d] = ExtentImpl<int>(range_.begin[d], range_.end[d] - range_.begin[d], 1);
     return subset;
 }
 
@@ -36,12 +36,12 @@ namespace {
 void renumberIntoRange(BufferHandle::ArrayInfo& info, const void* context)
 {
     const OpenEndedRange<4, int>& range = *static_cast<const OpenEndedRange<4, int>*>(context);
-    const char* const beyond = "[SubsetRangeFilter::getBuffer] The buffer offset leaves the 32-bit range of the handle.";
+    const char* const beyond =
+        "[SubsetRangeFilter::getBuffer] The buffer offset leaves the 32-bit range of the handle.";
     // A box emptied meanwhile (a call-back invalidated the handle) holds no
     // sample to locate: it is renumbered, and its offset left alone.
     bool empty = false;
-    for (int d = 0; d < 4; ++d)
-        empty = empty || info.begin[d] >= info.end[d];
+    for (int d = 0; d < 4; ++d) empty = empty || info.begin[d] >= info.end[d];
     std::int64_t offset = info.bufferOffset;
     for (int d = 0; d < 4; ++d) {
         std::int64_t begin = std::int64_t(info.begin[d]) - range.begin[d];
@@ -53,16 +53,14 @@ void renumberIntoRange(BufferHandle::ArrayInfo& info, const void* context)
         info.begin[d] = Internal::toHandleField(begin, beyond);
         info.end[d] = static_cast<int>(std::max<std::int64_t>(end, std::numeric_limits<int>::min()));
     }
-    if (!empty)
-        info.bufferOffset = Internal::toHandleField(offset, beyond);
+    if (!empty) info.bufferOffset = Internal::toHandleField(offset, beyond);
 }
 
 }
 
 void SubsetRangeFilter::getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle)
 {
-    for (int d = 0; d < 4; ++d)
-        index[d] += range_.begin[d];
+    for (int d = 0; d < 4; ++d) index[d] += range_.begin[d];
     targetAccessor().getBuffer(index, access, handle);
     // Under the owner's guard: a worker's reset of the handle comes wholly
     // before (then there is nothing left to renumber) or after.

@@ -26,8 +26,7 @@ const char* const beyond =
 // writing: one granted for reading may be a copy that nobody writes back.
 bool servesAccess(const BufferHandle& held, ZelEnums::Access access)
 {
-    if (held.isCompatibleAccess(access))
-        return true;
+    if (held.isCompatibleAccess(access)) return true;
     return access == ZelEnums::ACCESS_WRITE && held.access() == ZelEnums::ACCESS_READ_WRITE;
 }
 
@@ -37,17 +36,16 @@ std::unique_ptr<IBufferAccessor> ValueConvertFilter::Apply(std::unique_ptr<IBuff
                                                            const boost::shared_ptr<const IValueConverter>& forward,
                                                            const boost::shared_ptr<const IValueConverter>& backward)
 {
-    if (!target)
-        throw std::invalid_argument("[ValueConvertFilter::Apply] Invalid argument: target accessor is null.");
-    if (!forward)
-        return target;
+    if (!target) throw std::invalid_argument("[ValueConvertFilter::Apply] Invalid argument: target accessor is null.");
+    if (!forward) return target;
     // The temporary buffers hold valueSize bytes per sample of forward's
     // output; a smaller size would let the converter write past them.
     const int bits = TypeRegister::sizeofTypeInBits(forward->targetType());
     if (valueSize != (bits + 7) / 8)
-        throw std::invalid_argument(
-            "[ValueConvertFilter::Apply] Invalid argument: value size does not match the forward converter's target type.");
-    if (backward && (backward->sourceType() != forward->targetType() || backward->targetType() != forward->sourceType()))
+        throw std::invalid_argument("[ValueConvertFilter::Apply] Invalid argument: value size does not match the "
+                                    "forward converter's target type.");
+    if (backward &&
+        (backward->sourceType() != forward->targetType() || backward->targetType() != forward->sourceType()))
         throw std::invalid_argument(
             "[ValueConvertFilter::Apply] Invalid argument: backward converter does not convert the forward converter's "
             "target type back to its source type.");
@@ -112,15 +110,13 @@ void ValueConvertFilter::dispose(bool flag)
         failure = std::current_exception();
     }
     StatefulBufferAccessorFilter::dispose(flag);
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 ValueConvertFilter::TempBufferOwner* ValueConvertFilter::ownerOf(const BufferHandle& handle) const
 {
     BufferHandle::Owner* owner = handle.owner().get();
-    if (owner == nullptr || owner->getUserData() != this)
-        return nullptr;
+    if (owner == nullptr || owner->getUserData() != this) return nullptr;
     TempBufferOwner* mine = dynamic_cast<TempBufferOwner*>(owner);
     return mine != nullptr && mine->filter_ == this ? mine : nullptr;
 }
@@ -168,12 +164,10 @@ ValueConvertFilter::TempBufferOwner& ValueConvertFilter::ownerFor(BufferHandle& 
     return *fresh;
 }
 
-void ValueConvertFilter::fetchTarget(TempBufferOwner& owner, const FixedVector<4, int>& index,
-                                     ZelEnums::Access access)
+void ValueConvertFilter::fetchTarget(TempBufferOwner& owner, const FixedVector<4, int>& index, ZelEnums::Access access)
 {
     BufferHandle& target = owner.targetHandle_;
-    if (owner.tempBuffer() != nullptr && target.contains(index) && servesAccess(target, access))
-        return;
+    if (owner.tempBuffer() != nullptr && target.contains(index) && servesAccess(target, access)) return;
     try {
         targetAccessor().getBuffer(index, access, target);
         // Samples of another type than the forward converter reads would be
@@ -181,12 +175,11 @@ void ValueConvertFilter::fetchTarget(TempBufferOwner& owner, const FixedVector<4
         // void) is taken on trust.
         const std::type_info& type = target.elementType();
         if (type != typeid(void) && type != forwardConverter_->sourceType())
-            throw ViewAccessorException(targetAccessor(),
-                                        "Delivered samples of type " + Platform::readableTypeName(type)
-                                            + " to a conversion of "
-                                            + Platform::readableTypeName(forwardConverter_->sourceType())
-                                            + " samples at ",
-                                        index);
+            throw ViewAccessorException(
+                targetAccessor(),
+                "Delivered samples of type " + Platform::readableTypeName(type) + " to a conversion of " +
+                    Platform::readableTypeName(forwardConverter_->sourceType()) + " samples at ",
+                index);
         const BufferHandle::ArrayInfo& t = target.info();
         const int axis = t.end[2] - t.begin[2] > 1 ? 2 : (t.end[1] - t.begin[1] > 1 ? 1 : 0);
         const std::int64_t extent = std::int64_t(t.end[axis]) - t.begin[axis];
@@ -230,8 +223,7 @@ void ValueConvertFilter::dropWindowsOver(const TempBufferOwner& owner, const Ope
                                          ZelEnums::Access access)
 {
     const bool writes = access == ZelEnums::ACCESS_READ_WRITE || access == ZelEnums::ACCESS_WRITE;
-    if (!writes && pendingOwners_ == 0)
-        return;
+    if (!writes && pendingOwners_ == 0) return;
     std::vector<boost::intrusive_ptr<TempBufferOwner>> overlapping;
     for (TempBufferOwner* o = owners_; o != nullptr; o = o->next_) {
         if (o != &owner && o->hasWindow() && (writes || o->isPending()) && o->window().intersects(box))
@@ -245,10 +237,8 @@ void ValueConvertFilter::dropWindows(const std::vector<boost::intrusive_ptr<Temp
     for (const boost::intrusive_ptr<TempBufferOwner>& o : owners) {
         // The holders go first: a conversion filter above writes its own
         // windows into this one before it goes back.
-        if (IClient* c = clientPtr())
-            raiseReleaseBuffer(*c, o->tempBuffer(), o);
-        if (o->filter_ != this)
-            continue;
+        if (IClient* c = clientPtr()) raiseReleaseBuffer(*c, o->tempBuffer(), o);
+        if (o->filter_ != this) continue;
         o->flush();
         o->releaseTarget();
     }
@@ -287,8 +277,7 @@ void ValueConvertFilter::settleOwners(bool writeBack, bool forget)
             try {
                 o->flush();
             } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
+                if (!failure) failure = std::current_exception();
             }
         }
         o->releaseTarget();
@@ -298,18 +287,15 @@ void ValueConvertFilter::settleOwners(bool writeBack, bool forget)
         }
         o = next;
     }
-    if (forget)
-        owners_ = nullptr;
-    if (failure)
-        std::rethrow_exception(failure);
+    if (forget) owners_ = nullptr;
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ValueConvertFilter::attach(TempBufferOwner* owner)
 {
     owner->next_ = owners_;
     owner->prev_ = nullptr;
-    if (owners_ != nullptr)
-        owners_->prev_ = owner;
+    if (owners_ != nullptr) owners_->prev_ = owner;
     owners_ = owner;
 }
 
@@ -320,8 +306,7 @@ void ValueConvertFilter::detach(TempBufferOwner* owner)
         owner->prev_->next_ = owner->next_;
     else
         owners_ = owner->next_;
-    if (owner->next_ != nullptr)
-        owner->next_->prev_ = owner->prev_;
+    if (owner->next_ != nullptr) owner->next_->prev_ = owner->prev_;
     owner->prev_ = owner->next_ = nullptr;
     owner->filter_ = nullptr;
 }
@@ -335,9 +320,7 @@ void ValueConvertFilter::accessorUpdated()
     settleOwners(true, false);
 }
 
-void ValueConvertFilter::bufferInvalidated(const BufferHandle::Owner*)
-{
-}
+void ValueConvertFilter::bufferInvalidated(const BufferHandle::Owner*) {}
 
 bool ValueConvertFilter::prepareBufferRelease(const void*, int&)
 {
@@ -349,8 +332,7 @@ void ValueConvertFilter::releaseBuffer(const void* buffer, boost::intrusive_ptr<
     // Only a conversion filter below drops its windows this way, on the
     // reader's thread; the host's buffers stay valid while a handle holds
     // their owner, and their call-backs may come from other threads.
-    if (dynamic_cast<const TempBufferOwner*>(owner.get()) == nullptr)
-        return;
+    if (dynamic_cast<const TempBufferOwner*>(owner.get()) == nullptr) return;
     // An owner without a live window is being refilled (this filter asked
     // the target for it) and holds nothing to drop.
     std::vector<boost::intrusive_ptr<TempBufferOwner>> converted;

@@ -1,8 +1,8 @@
 #include "zel/bulkview/filters/value_convert_filter.h"
 
 #include "zel/bulkview/accessors/memory_accessor.h"
-#include "zel/bulkview/view_exceptions.h"
 #include "zel/bulkview/filters/internal/temp_buffer_owner.h"
+#include "zel/bulkview/view_exceptions.h"
 
 #include "support/arrays.h"
 #include "support/brick_accessor.h"
@@ -64,8 +64,7 @@ private:
 // of its index, shown as float through a conversion filter.
 struct Chain
 {
-    Chain(const Index& size, const Index& brick, const Converter& backward = floatToShort)
-        : bricks(size, brick)
+    Chain(const Index& size, const Index& brick, const Converter& backward = floatToShort) : bricks(size, brick)
     {
         bricks.fill([&](const Index& x) { return number(x); });
         auto owned = std::make_unique<BrickAccessor<short>>(bricks);
@@ -75,7 +74,7 @@ struct Chain
 
     static short number(const Index& x) { return static_cast<short>(x[0] + 7 * x[1] + 3 * x[2] + 11 * x[3]); }
 
-    BrickAccessor<short> bricks;  // shares the samples and owners of target
+    BrickAccessor<short> bricks; // shares the samples and owners of target
     BrickAccessor<short>* target;
     std::unique_ptr<IBufferAccessor> filter;
 };
@@ -165,8 +164,7 @@ TEST(ValueConvertFilter, ConvertsOneWindowAlongTheLineAxis)
             EXPECT_EQ(d == c.axis ? 1 : 0, h.info().strides[d]) << "axis " << d;
         }
         Index x = c.index;
-        for (x[c.axis] = c.begin; x[c.axis] < c.end; ++x[c.axis])
-            ASSERT_EQ(Chain::number(x), sampleIn(h, x));
+        for (x[c.axis] = c.begin; x[c.axis] < c.end; ++x[c.axis]) ASSERT_EQ(Chain::number(x), sampleIn(h, x));
     }
 }
 
@@ -300,8 +298,7 @@ TEST(ValueConvertFilter, AWindowOverSamplesOfAnotherWindowThatMayBeWrittenDropsI
         BufferHandle view;
         chain.filter->getBuffer(v4(0, 0, 10), c.kept, view);
         BufferHandle kept = view;
-        if (c.kept != ZelEnums::ACCESS_READ)
-            sampleIn(view, v4(0, 0, 20)) = 1.0f;
+        if (c.kept != ZelEnums::ACCESS_READ) sampleIn(view, v4(0, 0, 20)) = 1.0f;
 
         chain.filter->getBuffer(v4(0, 0, 15), c.next, view);
         if (c.dropped) {
@@ -474,8 +471,8 @@ TEST(ValueConvertFilter, RefusesSamplesOfAnotherTypeThanItsForwardConverterReads
                 filter->getBuffer(v4(1, 2), access, h);
                 ADD_FAILURE() << "no exception";
             } catch (const ViewAccessorException& e) {
-                EXPECT_NE(std::string(e.what()).find("Delivered samples of type " + std::string(c.name)
-                                                     + " to a conversion of short samples at (1,2,0,0)"),
+                EXPECT_NE(std::string(e.what()).find("Delivered samples of type " + std::string(c.name) +
+                                                     " to a conversion of short samples at (1,2,0,0)"),
                           std::string::npos)
                     << e.what();
             }
@@ -514,8 +511,7 @@ TEST(ValueConvertFilter, ACloneConvertsLikeTheFilterItCameFrom)
     chain.filter->getBuffer(v4(0, 0, 7), ZelEnums::ACCESS_READ_WRITE, a);
     clone->getBuffer(v4(0, 0, 7), ZelEnums::ACCESS_READ_WRITE, b);
     EXPECT_EQ(a.range4(), b.range4());
-    for (int k = 7; k < 71; ++k)
-        ASSERT_EQ(sampleIn(a, v4(0, 0, k)), sampleIn(b, v4(0, 0, k)));
+    for (int k = 7; k < 71; ++k) ASSERT_EQ(sampleIn(a, v4(0, 0, k)), sampleIn(b, v4(0, 0, k)));
     EXPECT_NE(a.owner(), b.owner());
     sampleIn(b, v4(0, 0, 8)) = -1.0f;
     b.reset(true);

@@ -21,7 +21,7 @@ boost::shared_ptr<IValueConverter const> narrow()
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 const double p31 = 2147483648.0;
-const double belowP31 = 2147483520.0;  // the largest float below 2^31
+const double belowP31 = 2147483520.0; // the largest float below 2^31
 
 TEST(BasicDownScaleConverter, RoundsAndSaturatesEveryPair)
 {
@@ -48,10 +48,7 @@ TEST(BasicDownScaleConverter, RoundsAndSaturatesEveryPair)
         {"ushort>char", narrow<unsigned short, char>(), {127, 200, 65535}, {127, 127, 127}},
         {"short>uchar", narrow<short, unsigned char>(), {-1, 255, 256, -32768}, {0, 255, 255, 0}},
         {"short>char", narrow<short, char>(), {-129, -128, 127, 128}, {-128, -128, 127, 127}},
-        {"int>ushort",
-         narrow<int, unsigned short>(),
-         {-1, 65536, 40000, -p31, p31 - 1},
-         {0, 65535, 40000, 0, 65535}},
+        {"int>ushort", narrow<int, unsigned short>(), {-1, 65536, 40000, -p31, p31 - 1}, {0, 65535, 40000, 0, 65535}},
         {"int>short", narrow<int, short>(), {-40000, 40000, -32768, 32767}, {-32768, 32767, -32768, 32767}},
         {"int>uchar", narrow<int, unsigned char>(), {-p31, 256, 255}, {0, 255, 255}},
         {"int>char", narrow<int, char>(), {-200, 200, -5}, {-128, 127, -5}},

@@ -50,34 +50,29 @@ int registeredBits(const std::type_info& type)
 template <class Pointer>
 std::pair<Pointer, int> address(Pointer base, Index pos, int bits)
 {
-    using Byte = std::conditional_t<std::is_const_v<std::remove_pointer_t<Pointer>>, const unsigned char,
-                                    unsigned char>;
-    if (pos >= INT_MIN && pos <= INT_MAX)
-        return {base, int(pos)};
+    using Byte =
+        std::conditional_t<std::is_const_v<std::remove_pointer_t<Pointer>>, const unsigned char, unsigned char>;
+    if (pos >= INT_MIN && pos <= INT_MAX) return {base, int(pos)};
     Byte* bytes = static_cast<Byte*>(base);
-    if (bits > 0 && bits % 8 == 0)
-        return {bytes + pos * (bits / 8), 0};
-    if (bits == 1 && pos >= 0)
-        return {bytes + (pos >> 3), int(pos & 7)};
+    if (bits > 0 && bits % 8 == 0) return {bytes + pos * (bits / 8), 0};
+    if (bits == 1 && pos >= 0) return {bytes + (pos >> 3), int(pos & 7)};
     throw std::out_of_range("[ChainedConverter] element position beyond the 32-bit index range");
 }
 
 }
 
-CompositeConverter::ChainedConverter::ChainedConverter(
-    const boost::shared_ptr<const IValueConverter>& conv1,
-    const boost::shared_ptr<const IValueConverter>& conv2,
-    const boost::shared_ptr<const IValueConverter>& inv_conv2)
-    : conv1(conv1), conv2(conv2), inv_conv2(inv_conv2)
+CompositeConverter::ChainedConverter::ChainedConverter(const boost::shared_ptr<const IValueConverter>& conv1,
+                                                       const boost::shared_ptr<const IValueConverter>& conv2,
+                                                       const boost::shared_ptr<const IValueConverter>& inv_conv2)
+    : conv1(conv1),
+      conv2(conv2),
+      inv_conv2(inv_conv2)
 {
-    if (!conv1)
-        throw std::invalid_argument("[ChainedConverter] conv1 is null");
-    if (!conv2)
-        throw std::invalid_argument("[ChainedConverter] conv2 is null");
+    if (!conv1) throw std::invalid_argument("[ChainedConverter] conv1 is null");
+    if (!conv2) throw std::invalid_argument("[ChainedConverter] conv2 is null");
     if (conv1->targetType() != conv2->sourceType())
         throw std::invalid_argument("[ChainedConverter] conv2's input is not compatible with conv1's output");
-    if (inv_conv2 &&
-        (inv_conv2->targetType() != conv2->sourceType() || inv_conv2->sourceType() != conv2->targetType()))
+    if (inv_conv2 && (inv_conv2->targetType() != conv2->sourceType() || inv_conv2->sourceType() != conv2->targetType()))
         throw std::invalid_argument("[ChainedConverter] inv_conv2 is not compatible with conv2 value types");
     tempElementBits = TypeRegister::sizeofTypeInBits(conv1->targetType());
     sourceBits = registeredBits(conv1->sourceType());
@@ -97,34 +92,29 @@ const std::type_info& CompositeConverter::ChainedConverter::targetType() const
 void CompositeConverter::ChainedConverter::convertValue(const void* src, void* dst) const
 {
     Scratch buffer(tempElementBits, 1);
-    if (inv_conv2)
-        inv_conv2->convertValue(dst, buffer.data());
+    if (inv_conv2) inv_conv2->convertValue(dst, buffer.data());
     conv1->convertValue(src, buffer.data());
     conv2->convertValue(buffer.data(), dst);
 }
 
-void CompositeConverter::ChainedConverter::convertContiguous(const void* src, int srcIndex, void* dst,
-                                                             int dstIndex, int count) const
+void CompositeConverter::ChainedConverter::convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex,
+                                                             int count) const
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     if (count > passSize) {
         convertStrided(src, srcIndex, 1, dst, dstIndex, 1, count);
         return;
     }
     Scratch buffer(tempElementBits, count);
-    if (inv_conv2)
-        inv_conv2->convertContiguous(dst, dstIndex, buffer.data(), 0, count);
+    if (inv_conv2) inv_conv2->convertContiguous(dst, dstIndex, buffer.data(), 0, count);
     conv1->convertContiguous(src, srcIndex, buffer.data(), 0, count);
     conv2->convertContiguous(buffer.data(), 0, dst, dstIndex, count);
 }
 
-void CompositeConverter::ChainedConverter::convertStrided(const void* src, int srcIndex, int srcStride,
-                                                          void* dst, int dstIndex, int dstStride,
-                                                          int count) const
+void CompositeConverter::ChainedConverter::convertStrided(const void* src, int srcIndex, int srcStride, void* dst,
+                                                          int dstIndex, int dstStride, int count) const
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     Scratch scratch(tempElementBits, std::min(count, passSize));
     void* const buffer = scratch.data();
     Index srcPos = srcIndex, dstPos = dstIndex;

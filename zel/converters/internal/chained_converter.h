@@ -38,8 +38,8 @@ private:
     boost::shared_ptr<const IValueConverter> conv1;
     boost::shared_ptr<const IValueConverter> conv2;
     boost::shared_ptr<const IValueConverter> inv_conv2;
-    int tempElementBits;  // size of one intermediate element
-    int sourceBits;       // sizes of the outer elements, 0 when not registered
+    int tempElementBits; // size of one intermediate element
+    int sourceBits;      // sizes of the outer elements, 0 when not registered
     int targetBits;
 };
 

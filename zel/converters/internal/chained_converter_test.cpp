@@ -23,7 +23,7 @@ using Ptr = boost::shared_ptr<const IValueConverter>;
 
 struct Call
 {
-    std::string op;  // "value", "contiguous" or "strided"
+    std::string op; // "value", "contiguous" or "strided"
     int srcIndex, srcStride, dstIndex, dstStride, count;
     bool operator==(const Call& o) const
     {
@@ -34,8 +34,8 @@ struct Call
 
 std::ostream& operator<<(std::ostream& os, const Call& c)
 {
-    return os << c.op << "(" << c.srcIndex << "," << c.srcStride << " -> " << c.dstIndex << "," << c.dstStride
-              << " x" << c.count << ")";
+    return os << c.op << "(" << c.srcIndex << "," << c.srcStride << " -> " << c.dstIndex << "," << c.dstStride << " x"
+              << c.count << ")";
 }
 
 // Copies elements between two nominal types of the given byte sizes (the
@@ -45,9 +45,14 @@ std::ostream& operator<<(std::ostream& os, const Call& c)
 class Recorder : public IValueConverter
 {
 public:
-    Recorder(const std::type_info& from, const std::type_info& to, int srcSize, int dstSize,
-             unsigned char step = 0, bool evenOnly = false)
-        : from_(from), to_(to), srcSize_(srcSize), dstSize_(dstSize), step_(step), evenOnly_(evenOnly)
+    Recorder(const std::type_info& from, const std::type_info& to, int srcSize, int dstSize, unsigned char step = 0,
+             bool evenOnly = false)
+        : from_(from),
+          to_(to),
+          srcSize_(srcSize),
+          dstSize_(dstSize),
+          step_(step),
+          evenOnly_(evenOnly)
     {
     }
     const std::type_info& sourceType() const override { return from_; }
@@ -61,15 +66,13 @@ public:
     {
         calls.push_back({"strided", si, ss, di, ds, count});
         for (long i = 0; i < count; ++i)
-            if (!evenOnly_ || i % 2 == 0)
-                copy(src, si + i * ss, dst, di + i * ds);
+            if (!evenOnly_ || i % 2 == 0) copy(src, si + i * ss, dst, di + i * ds);
     }
     void convertContiguous(const void* src, int si, void* dst, int di, int count) const override
     {
         calls.push_back({"contiguous", si, 1, di, 1, count});
         for (long i = 0; i < count; ++i)
-            if (!evenOnly_ || i % 2 == 0)
-                copy(src, si + i, dst, di + i);
+            if (!evenOnly_ || i % 2 == 0) copy(src, si + i, dst, di + i);
     }
 
     mutable std::vector<Call> calls;
@@ -128,15 +131,9 @@ TEST(ChainedConverter, WorksInPassesOf1024)
          2,
          1,
          2500,
-         {{"contiguous", 2, 1, 0, 1, 1024},
-          {"contiguous", 1026, 1, 0, 1, 1024},
-          {"contiguous", 2050, 1, 0, 1, 452}},
-         {{"contiguous", 1, 1, 0, 1, 1024},
-          {"contiguous", 1025, 1, 0, 1, 1024},
-          {"contiguous", 2049, 1, 0, 1, 452}},
-         {{"contiguous", 0, 1, 2, 1, 1024},
-          {"contiguous", 0, 1, 1026, 1, 1024},
-          {"contiguous", 0, 1, 2050, 1, 452}}},
+         {{"contiguous", 2, 1, 0, 1, 1024}, {"contiguous", 1026, 1, 0, 1, 1024}, {"contiguous", 2050, 1, 0, 1, 452}},
+         {{"contiguous", 1, 1, 0, 1, 1024}, {"contiguous", 1025, 1, 0, 1, 1024}, {"contiguous", 2049, 1, 0, 1, 452}},
+         {{"contiguous", 0, 1, 2, 1, 1024}, {"contiguous", 0, 1, 1026, 1, 1024}, {"contiguous", 0, 1, 2050, 1, 452}}},
         {"strided source",
          false,
          4,
@@ -176,13 +173,11 @@ TEST(ChainedConverter, WorksInPassesOf1024)
         const Ptr chain = CompositeConverter::getCompositeConverter(first, second, inverse);
         const std::size_t n = 3 * 2500 + 8;
         std::vector<int> src(n), dst(n, 0);
-        for (std::size_t i = 0; i < n; ++i)
-            src[i] = int(i % 100);
+        for (std::size_t i = 0; i < n; ++i) src[i] = int(i % 100);
         if (c.contiguous)
             chain->convertContiguous(src.data(), c.srcIndex, dst.data(), c.dstIndex, c.count);
         else
-            chain->convertStrided(src.data(), c.srcIndex, c.srcStride, dst.data(), c.dstIndex, c.dstStride,
-                                  c.count);
+            chain->convertStrided(src.data(), c.srcIndex, c.srcStride, dst.data(), c.dstIndex, c.dstStride, c.count);
         EXPECT_EQ(inverse->calls, c.inverse);
         EXPECT_EQ(first->calls, c.first);
         EXPECT_EQ(second->calls, c.second);
@@ -231,11 +226,9 @@ TEST(ChainedConverter, WideIntermediateTypesUseScratchBeyondTheStack)
     auto second = boost::make_shared<Recorder>(wide, typeid(int), 32, 4, 1);
     const Ptr chain = CompositeConverter::getCompositeConverter(first, second, Ptr());
     std::vector<int> src(3000), dst(3000);
-    for (int i = 0; i < 3000; ++i)
-        src[i] = i % 200;
+    for (int i = 0; i < 3000; ++i) src[i] = i % 200;
     chain->convertContiguous(src.data(), 0, dst.data(), 0, 3000);
-    for (int i = 0; i < 3000; ++i)
-        ASSERT_EQ(dst[i], i % 200 + 2);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(dst[i], i % 200 + 2);
 }
 
 // Records where the chain points it, without touching any element.
@@ -309,8 +302,7 @@ TEST(ChainedConverter, RejectsConvertersThatDoNotChain)
     const std::vector<Case> cases = {
         {Ptr(), floatToByte, Ptr(), "[ChainedConverter] conv1 is null"},
         {shortToFloat, Ptr(), Ptr(), "[ChainedConverter] conv2 is null"},
-        {shortToByte, charToFloat, Ptr(),
-         "[ChainedConverter] conv2's input is not compatible with conv1's output"},
+        {shortToByte, charToFloat, Ptr(), "[ChainedConverter] conv2's input is not compatible with conv1's output"},
         {shortToFloat, floatToByte, floatToShort,
          "[ChainedConverter] inv_conv2 is not compatible with conv2 value types"},
         {shortToFloat, floatToByte, shortToFloat,
@@ -334,8 +326,8 @@ TEST(ChainedConverter, RejectsConvertersThatDoNotChain)
 
 TEST(ChainedConverter, ServesSeveralThreadsAtOnce)
 {
-    const Ptr chain = CompositeConverter::getCompositeConverter(
-        Ptr(new PureTypeConverter<short, float>()), Ptr(new BasicDownScaleConverter<float, char>()), Ptr());
+    const Ptr chain = CompositeConverter::getCompositeConverter(Ptr(new PureTypeConverter<short, float>()),
+                                                                Ptr(new BasicDownScaleConverter<float, char>()), Ptr());
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t)
@@ -344,12 +336,10 @@ TEST(ChainedConverter, ServesSeveralThreadsAtOnce)
             std::vector<char> dst(4000);
             for (int round = 0; round < 200; ++round) {
                 chain->convertContiguous(src.data(), 0, dst.data(), 0, 4000);
-                for (char v : dst)
-                    failures[t] += v != char(t * 40 - 60);
+                for (char v : dst) failures[t] += v != char(t * 40 - 60);
             }
         });
-    for (auto& th : threads)
-        th.join();
+    for (auto& th : threads) th.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 

@@ -18,8 +18,7 @@ class Raw
 public:
     Raw(std::size_t size, std::size_t count, std::uint64_t fill) : size_(size), bytes_(size * count)
     {
-        for (std::size_t i = 0; i < count; ++i)
-            set(i, fill);
+        for (std::size_t i = 0; i < count; ++i) set(i, fill);
     }
     void set(std::size_t i, std::uint64_t v) { std::memcpy(&bytes_.at(i * size_), &v, size_); }
     std::uint64_t get(std::size_t i) const
@@ -53,14 +52,11 @@ boost::shared_ptr<IValueConverter const> copy()
 const std::uint64_t kUntouched = 0x5A;
 
 // Expects dst to hold want[j] at the positions it names and kUntouched elsewhere.
-void expectRaw(const Raw& dst, const std::vector<std::pair<std::size_t, std::uint64_t>>& want,
-               const char* what)
+void expectRaw(const Raw& dst, const std::vector<std::pair<std::size_t, std::uint64_t>>& want, const char* what)
 {
     std::vector<std::uint64_t> expected(dst.count(), kUntouched);
-    for (const auto& [at, v] : want)
-        expected[at] = v;
-    for (std::size_t j = 0; j < dst.count(); ++j)
-        EXPECT_EQ(dst.get(j), expected[j]) << what << " at " << j;
+    for (const auto& [at, v] : want) expected[at] = v;
+    for (std::size_t j = 0; j < dst.count(); ++j) EXPECT_EQ(dst.get(j), expected[j]) << what << " at " << j;
 }
 
 TEST(CopyConverter, CopiesEveryBitPattern)
@@ -76,8 +72,7 @@ TEST(CopyConverter, CopiesEveryBitPattern)
         SCOPED_TRACE(c.name);
         const std::size_t n = c.patterns.size();
         Raw src(c.size, 2 * n + 2, 0);
-        for (std::size_t i = 0; i < n; ++i)
-            src.set(1 + i, c.patterns[i]);
+        for (std::size_t i = 0; i < n; ++i) src.set(1 + i, c.patterns[i]);
         for (std::size_t i = 0; i < n; ++i) {
             Raw one(c.size, 1, kUntouched);
             c.conv->convertValue(static_cast<unsigned char*>(src.data()) + (1 + i) * c.size, one.data());
@@ -88,8 +83,7 @@ TEST(CopyConverter, CopiesEveryBitPattern)
             forward.push_back({3 + i, c.patterns[i]});
             backward.push_back({2 + n - 1 - i, c.patterns[i]});
         }
-        for (std::size_t i = 0; i < 5; ++i)
-            filled.push_back({2 + i, c.patterns[0]});
+        for (std::size_t i = 0; i < 5; ++i) filled.push_back({2 + i, c.patterns[0]});
         Raw dst(c.size, n + 7, kUntouched);
         c.conv->convertContiguous(src.data(), 1, dst.data(), 3, int(n));
         expectRaw(dst, forward, "contiguous");
@@ -99,8 +93,7 @@ TEST(CopyConverter, CopiesEveryBitPattern)
         dst = Raw(c.size, n + 7, kUntouched);
         c.conv->convertStrided(src.data(), int(n), -1, dst.data(), 2, 1, int(n));
         std::vector<std::pair<std::size_t, std::uint64_t>> reversed;
-        for (std::size_t i = 0; i < n; ++i)
-            reversed.push_back({2 + i, c.patterns[n - 1 - i]});
+        for (std::size_t i = 0; i < n; ++i) reversed.push_back({2 + i, c.patterns[n - 1 - i]});
         expectRaw(dst, reversed, "negative source stride");
         dst = Raw(c.size, n + 7, kUntouched);
         c.conv->convertStrided(src.data(), 1, 0, dst.data(), 2, 1, 5);

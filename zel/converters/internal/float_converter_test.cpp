@@ -31,26 +31,17 @@ TEST(FloatConverter, ScalesEverySourceType)
         {"float 0x+1", scaled<float>(0, 1), {inf, 5}, {nan, 1}},
         // The product is formed in double: in float it would round to 1 + 2^-21
         // before the offset and give 2^-21.
-        {"float in double",
-         scaled<float>(1 + 3 * u, -1),
-         {1 + u},
-         {std::ldexp(1.0, -21) + std::ldexp(1.0, -44)}},
+        {"float in double", scaled<float>(1 + 3 * u, -1), {1 + u}, {std::ldexp(1.0, -21) + std::ldexp(1.0, -44)}},
         // (1 + 2^-12)^2 is the tie 1 + 2^-11 + 2^-24; the double sum with 2^-60
         // rounds back to it and then to the even 1 + 2^-11.
         {"float double rounding",
          scaled<float>(1 + std::ldexp(1.0, -12), std::ldexp(1.0, -60)),
          {1 + std::ldexp(1.0, -12)},
          {1 + std::ldexp(1.0, -11)}},
-        {"float mixed",
-         scaled<float>(0.5, 10),
-         {0, 0.3, 1, -20, 1e30, 3e38},
-         {10, 10.15f, 10.5, 0, 5e29f, 1.5e38f}},
+        {"float mixed", scaled<float>(0.5, 10), {0, 0.3, 1, -20, 1e30, 3e38}, {10, 10.15f, 10.5, 0, 5e29f, 1.5e38f}},
         // Scale and offset are rounded to float first: 1 + 2^-30 becomes 1 and
         // 2^24 + 1 becomes 2^24.
-        {"int scale as float",
-         scaled<int>(1 + std::ldexp(1.0, -30), 0),
-         {16777217, 2147483647},
-         {p24, 2147483648.0}},
+        {"int scale as float", scaled<int>(1 + std::ldexp(1.0, -30), 0), {16777217, 2147483647}, {p24, 2147483648.0}},
         {"uchar offset as float", scaled<unsigned char>(1, p24 + 1), {1, 3}, {p24, p24 + 4}},
         {"uchar", scaled<unsigned char>(0.5, -5), {10, 255, 0}, {0, 122.5, -5}},
         {"char", scaled<char>(-1, 0), {-128, 127}, {128, -127}},

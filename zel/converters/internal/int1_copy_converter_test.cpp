@@ -52,28 +52,26 @@ TEST(Int1CopyConverter, CopiesAcrossByteBoundaries)
         int srcIndex, srcStride, dstIndex, dstStride, count;
     };
     const std::vector<Case> cases = {
-        {0, 1, 0, 1, 64},      // both aligned: whole bytes
-        {5, 1, 13, 1, 100},    // same offset within the byte
-        {5, 1, 8, 1, 77},      // source shifted against aligned destination bytes
-        {1, 1, 7, 1, 200},     // both unaligned, long
-        {12, 1, 3, 1, 1},      // a single bit
-        {9, 0, 3, 1, 70},      // fill with a set bit
-        {10, 0, 0, 1, 17},     // fill with a clear bit
-        {250, -1, 6, 1, 150},  // source walked backwards
-        {2, 3, 300, -2, 40},   // odd strides
-        {7, 1, 1, 3, 60},      // contiguous source, strided destination
-        {0, 1, 0, 1, 0},       // nothing
-        {0, 1, 0, 1, -3},      // nothing
+        {0, 1, 0, 1, 64},     // both aligned: whole bytes
+        {5, 1, 13, 1, 100},   // same offset within the byte
+        {5, 1, 8, 1, 77},     // source shifted against aligned destination bytes
+        {1, 1, 7, 1, 200},    // both unaligned, long
+        {12, 1, 3, 1, 1},     // a single bit
+        {9, 0, 3, 1, 70},     // fill with a set bit
+        {10, 0, 0, 1, 17},    // fill with a clear bit
+        {250, -1, 6, 1, 150}, // source walked backwards
+        {2, 3, 300, -2, 40},  // odd strides
+        {7, 1, 1, 3, 60},     // contiguous source, strided destination
+        {0, 1, 0, 1, 0},      // nothing
+        {0, 1, 0, 1, -3},     // nothing
     };
     std::mt19937 random(6);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.srcIndex << "," << c.srcStride << " -> " << c.dstIndex << ","
                                         << c.dstStride << " x" << c.count);
         Bytes src(48), dst(48);
-        for (auto& b : src)
-            b = static_cast<unsigned char>(random());
-        for (auto& b : dst)
-            b = static_cast<unsigned char>(random());
+        for (auto& b : src) b = static_cast<unsigned char>(random());
+        for (auto& b : dst) b = static_cast<unsigned char>(random());
         setBitAt(src, 9, true);
         setBitAt(src, 10, false);
         Bytes want = dst;
@@ -86,8 +84,7 @@ TEST(Int1CopyConverter, CopiesAcrossByteBoundaries)
             conv.convertContiguous(src.data(), c.srcIndex, other.data(), c.dstIndex, c.count);
             EXPECT_EQ(other, want) << "convertContiguous";
         }
-        conv.convertStrided(src.data(), c.srcIndex, c.srcStride, dst.data(), c.dstIndex, c.dstStride,
-                            c.count);
+        conv.convertStrided(src.data(), c.srcIndex, c.srcStride, dst.data(), c.dstIndex, c.dstStride, c.count);
         EXPECT_EQ(dst, want) << "convertStrided";
         EXPECT_EQ(src, before);
     }

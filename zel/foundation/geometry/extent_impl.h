@@ -10,7 +10,8 @@
 
 namespace Kova::Tirsel::Zel {
 
-template <typename T> class ExtentImpl;
+template <typename T>
+class ExtentImpl;
 
 // Strided extent of one axis: count elements, element i at first + i*step.
 // The step is signed (a negative step lists the points from the highest to the
@@ -50,10 +51,7 @@ public:
     ExtentImpl ascending() const { return step < 0 ? reversed() : *this; }
 
     // The same points in the opposite order.
-    ExtentImpl reversed() const
-    {
-        return ExtentImpl(count == 0 ? first : last(), count, wrapSub(0, step));
-    }
+    ExtentImpl reversed() const { return ExtentImpl(count == 0 ? first : last(), count, wrapSub(0, step)); }
 
     // The element indices {0, 1, count}.
     ExtentImpl indexExtent() const { return ExtentImpl(0, count, 1); }
@@ -61,8 +59,7 @@ public:
     // o read in this extent's index space, expressed in its coordinates.
     ExtentImpl compose(const ExtentImpl& o) const
     {
-        return ExtentImpl(wrapAdd(wrapMul(o.first, step), first), o.count,
-                          wrapMul(o.step, step));
+        return ExtentImpl(wrapAdd(wrapMul(o.first, step), first), o.count, wrapMul(o.step, step));
     }
 
     // The elements whose indices lie in r.
@@ -162,8 +159,7 @@ public:
         } else if (n == 1) {
             resultStep = 1;
         } else {
-            throw std::overflow_error(
-                "[ExtentImpl::intersect] The common points lie too far apart for a 32-bit step.");
+            throw std::overflow_error("[ExtentImpl::intersect] The common points lie too far apart for a 32-bit step.");
         }
         const ExtentImpl up(static_cast<int>(c), static_cast<int>(n), resultStep);
         return step < 0 ? up.reversed() : up;

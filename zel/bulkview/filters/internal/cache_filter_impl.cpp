@@ -16,8 +16,8 @@ inline bool validPosition(int position, std::size_t count)
 }
 
 template <int N>
-CacheFilterImpl<N>::CacheFilterImpl(std::unique_ptr<IBufferAccessor> target, int sampleLimit,
-                                    int halfFullEntryLimit, int tightEntryLimit)
+CacheFilterImpl<N>::CacheFilterImpl(std::unique_ptr<IBufferAccessor> target, int sampleLimit, int halfFullEntryLimit,
+                                    int tightEntryLimit)
     : CacheFilter(std::move(target)),
       prevIndex_(-1),
       predictedIndex_(-1),
@@ -96,7 +96,8 @@ template <int N>
 void CacheFilterImpl<N>::found(std::size_t p, BufferHandle& handle)
 {
     fill(handle, entries_[p].handle);
-    if (validPosition(prevIndex_, entries_.size())) entries_[static_cast<std::size_t>(prevIndex_)].nextIndex = static_cast<int>(p);
+    if (validPosition(prevIndex_, entries_.size()))
+        entries_[static_cast<std::size_t>(prevIndex_)].nextIndex = static_cast<int>(p);
     prevIndex_ = static_cast<int>(p);
     // Read after the link above, so a buffer found twice in a row predicts
     // itself.

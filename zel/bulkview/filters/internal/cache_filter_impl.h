@@ -64,16 +64,14 @@ protected:
     // Under the lock: on a hit, fills the caller's handle from the entry and
     // returns true. On a miss, changes nothing, returns false and hands out
     // the erasure generation at the time of the lookup.
-    bool lookup(const FixedVector<4, int>& index, ZelEnums::Access access, BufferHandle& handle,
-                unsigned& generation);
+    bool lookup(const FixedVector<4, int>& index, ZelEnums::Access access, BufferHandle& handle, unsigned& generation);
 
     // Under the lock: applies the flush rule, appends fetched and fills the
     // caller's handle from it. Entries that leave the cache go to dropped.
     // When a call-back dropped entries since generation was handed out, what
     // the target delivered may be stale already: nothing is changed and the
     // result is false.
-    bool addBuffer(const BufferHandle& fetched, unsigned generation, BufferHandle& handle,
-                   std::vector<Entry>& dropped);
+    bool addBuffer(const BufferHandle& fetched, unsigned generation, BufferHandle& handle, std::vector<Entry>& dropped);
 
 private:
     CacheFilterImpl& operator=(const CacheFilterImpl&) = delete;

@@ -27,8 +27,7 @@ ValueConvertFilter::TempBufferOwner::TempBufferOwner(ValueConvertFilter& filter,
 
 ValueConvertFilter::TempBufferOwner::~TempBufferOwner()
 {
-    if (filter_ == nullptr)
-        return;
+    if (filter_ == nullptr) return;
     try {
         flush();
     } catch (...) {
@@ -40,8 +39,7 @@ ValueConvertFilter::TempBufferOwner::~TempBufferOwner()
 std::size_t ValueConvertFilter::TempBufferOwner::bytesFor(int count) const
 {
     const int bits = sampleBits_;
-    if (bits % 8 == 0)
-        return static_cast<std::size_t>(count) * static_cast<std::size_t>(bits / 8);
+    if (bits % 8 == 0) return static_cast<std::size_t>(count) * static_cast<std::size_t>(bits / 8);
     return (static_cast<std::size_t>(count) * static_cast<std::size_t>(bits) + 7) / 8;
 }
 
@@ -49,8 +47,7 @@ void ValueConvertFilter::TempBufferOwner::sizeLine(int axis, int length)
 {
     const std::size_t bytes = static_cast<std::size_t>(valueSize_) * static_cast<std::size_t>(length);
     if (bytes > static_cast<std::size_t>(capacity_)) {
-        if (bytes > static_cast<std::size_t>(INT_MAX))
-            throw std::bad_alloc();
+        if (bytes > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
         tempBuffer_.reset(new unsigned char[bytes]);
         capacity_ = static_cast<int>(bytes);
     }
@@ -71,16 +68,14 @@ void ValueConvertFilter::TempBufferOwner::setPending(int count, int offset)
         shadowCapacity_ = capacity_;
     }
     std::memcpy(shadow_.get(), tempBuffer_.get(), bytesFor(count));
-    if (pendingCount_ == 0)
-        ++filter_->pendingOwners_;
+    if (pendingCount_ == 0) ++filter_->pendingOwners_;
     pendingCount_ = count;
     pendingOffset_ = offset;
 }
 
 void ValueConvertFilter::TempBufferOwner::clearPending()
 {
-    if (pendingCount_ == 0)
-        return;
+    if (pendingCount_ == 0) return;
     pendingCount_ = 0;
     --filter_->pendingOwners_;
 }
@@ -97,24 +92,21 @@ bool ValueConvertFilter::TempBufferOwner::sampleChanged(int i) const
     for (int b = 0; b < bits; ++b) {
         const std::size_t bit = static_cast<std::size_t>(i) * static_cast<std::size_t>(bits) + b;
         const unsigned mask = 1u << (bit % 8);
-        if (((tempBuffer_[bit / 8] ^ shadow_[bit / 8]) & mask) != 0)
-            return true;
+        if (((tempBuffer_[bit / 8] ^ shadow_[bit / 8]) & mask) != 0) return true;
     }
     return false;
 }
 
 void ValueConvertFilter::TempBufferOwner::flush()
 {
-    if (pendingCount_ == 0 || filter_ == nullptr)
-        return;
+    if (pendingCount_ == 0 || filter_ == nullptr) return;
     const IValueConverter* backward = filter_->backwardConverter_.get();
     if (backward == nullptr) {
         clearPending();
         return;
     }
     const std::size_t bytes = bytesFor(pendingCount_);
-    if (std::memcmp(tempBuffer_.get(), shadow_.get(), bytes) == 0)
-        return;
+    if (std::memcmp(tempBuffer_.get(), shadow_.get(), bytes) == 0) return;
     void* target = targetHandle_.buffer();
     const int stride = targetHandle_.info().strides[lineAxis_];
     const int n = pendingCount_;
@@ -124,8 +116,7 @@ void ValueConvertFilter::TempBufferOwner::flush()
             continue;
         }
         int j = i + 1;
-        while (j < n && sampleChanged(j))
-            ++j;
+        while (j < n && sampleChanged(j)) ++j;
         // The window's offsets were checked to fit when it was converted.
         const int at = static_cast<int>(pendingOffset_ + std::int64_t(i) * stride);
         if (stride == 1)
