@@ -141,10 +141,12 @@ protected:
     template <class V>
     const T& fastGet(const V& x) const
     {
+        // One element access after both paths, so that the caller's load
+        // takes its address straight from the held box's first sample.
         std::ptrdiff_t off;
-        if (__builtin_expect(heldOffset(x, readExtent0_, off), 1))
-            return readAt_[off];
-        return readMiss(toVector(x));
+        if (__builtin_expect(!heldOffset(x, readExtent0_, off), 0))
+            off = readMissOffset(toVector(x));
+        return readAt_[off];
     }
 
     template <class V>
@@ -184,7 +186,8 @@ private:
 
     // The element offset of x, which the held buffer serves, without tests.
     std::ptrdiff_t servedOffset(const FixedVector<N, int>& x) const;
-    [[gnu::cold]] const T& readMiss(const FixedVector<N, int>& x) const;
+    // Fetches for x and returns its element offset from readAt_.
+    [[gnu::cold]] std::ptrdiff_t readMissOffset(const FixedVector<N, int>& x) const;
     [[gnu::cold]] void writeMiss(const FixedVector<N, int>& x, T value);
 
     static const FixedVector<N, int>& toVector(const FixedVector<N, int>& x) { return x; }
