@@ -1,14 +1,36 @@
 # Checks the dynamic symbol table of the shared library against exports.txt:
 #   + PATTERN   some exported (demangled) symbol must contain PATTERN
 #   - PATTERN   no exported symbol may contain PATTERN
+#   = NAME      NAME is an exported plain (unmangled) function; the library
+#               exports no plain function that no such line names
+cmake_minimum_required(VERSION 3.25)
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
+# The same table undemangled, one "address type name" per line.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE raw RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" raw_lines "${raw}")
+set(plain_functions "")
+foreach(line IN LISTS raw_lines)
+  # Functions are of type T, t, W, w or i; mangled names begin with _Z.
+  if(line MATCHES "^[0-9a-fA-F]+ [TtWwi] (.+)$")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name MATCHES "^_Z")
+      list(APPEND plain_functions "${name}")
+    endif()
+  endif()
+endforeach()
+
 file(STRINGS ${EXPECTED} lines)
 set(failures 0)
+set(expected_plain "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([+-]) (.+)$")
     set(kind ${CMAKE_MATCH_1})
@@ -21,6 +43,19 @@ foreach(line IN LISTS lines)
       message(SEND_ERROR "exported but internal: ${pattern}")
       math(EXPR failures "${failures} + 1")
     endif()
+  elseif(line MATCHES "^= (.+)$")
+    set(name "${CMAKE_MATCH_1}")
+    list(APPEND expected_plain "${name}")
+    if(NOT name IN_LIST plain_functions)
+      message(SEND_ERROR "plain function not exported: ${name}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endif()
+endforeach()
+foreach(name IN LISTS plain_functions)
+  if(NOT name IN_LIST expected_plain)
+    message(SEND_ERROR "plain function exported but not listed: ${name}")
+    math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
 if(failures GREATER 0)

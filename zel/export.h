@@ -14,7 +14,12 @@
 // Internal classes need no mark, except those nested in an exported class,
 // which would otherwise share its visibility: they take ZEL_HIDDEN.
 
-// Plain functions with C linkage for hosts that cannot use the classes.
+// Plain functions with C linkage for hosts that cannot use the classes; their
+// headers compile as C too.
+#ifdef __cplusplus
 #define ZEL_C_API extern "C" ZEL_API
+#else
+#define ZEL_C_API ZEL_API
+#endif
 
 #endif

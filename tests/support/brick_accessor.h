@@ -6,6 +6,7 @@
 // cached storage do. It counts its calls and raises the client call-backs on
 // request, so that a test can drive every road of a sample read through it.
 
+#include "support/raising_accessor.h"
 #include "zel/bulkview/buffer_handle.h"
 #include "zel/bulkview/i_buffer_accessor.h"
 
@@ -54,7 +55,7 @@ private:
 };
 
 template <class T>
-class BrickAccessor : public BulkView::IBufferAccessor
+class BrickAccessor : public RaisingAccessor
 {
 public:
     using Index = FixedVector<4, int>;
@@ -70,7 +71,7 @@ public:
     // A clone shares the samples and owners; it has no client and fresh
     // counts.
     BrickAccessor(const BrickAccessor& other)
-        : IBufferAccessor(other), state_(other.state_)
+        : RaisingAccessor(other), state_(other.state_)
     {
     }
 
@@ -144,22 +145,7 @@ public:
     T* bufferOf(const Index& index) const { return state_->bricks[state_->brickOf(index)].data(); }
     T* bufferOf(int i, int j, int k = 0, int l = 0) const { return bufferOf(index4(i, j, k, l)); }
 
-    IClient* client() const { return client_; }
 
-    // The call-backs, raised on the registered client.
-    void raiseAccessorUpdated() { IBufferAccessor::raiseAccessorUpdated(*client_); }
-    void raiseBufferInvalidated(const BulkView::BufferHandle::Owner* owner)
-    {
-        IBufferAccessor::raiseBufferInvalidated(*client_, owner);
-    }
-    bool raisePrepareBufferRelease(const void* buffer, int& value)
-    {
-        return IBufferAccessor::raisePrepareBufferRelease(*client_, buffer, value);
-    }
-    void raiseReleaseBuffer(const void* buffer, BulkView::BufferHandle::Owner* owner)
-    {
-        IBufferAccessor::raiseReleaseBuffer(*client_, buffer, boost::intrusive_ptr<BulkView::BufferHandle::Owner>(owner));
-    }
 
     struct Hint
     {
@@ -221,7 +207,6 @@ private:
     };
 
     std::shared_ptr<State> state_;
-    IClient* client_ = nullptr;
 };
 
 }

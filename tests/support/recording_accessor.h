@@ -9,6 +9,7 @@
 // test sees whether a handle let go of its buffer before the chain was
 // deleted (an owner may write back into the chain when it goes).
 
+#include "support/raising_accessor.h"
 #include "zel/bulkview/buffer_handle.h"
 #include "zel/bulkview/i_buffer_accessor.h"
 
@@ -71,7 +72,7 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
-class RecordingAccessor : public BulkView::IBufferAccessor
+class RecordingAccessor : public RaisingAccessor
 {
 public:
     RecordingAccessor(std::unique_ptr<IBufferAccessor> target, std::shared_ptr<CallLog> log,
@@ -125,30 +126,13 @@ public:
         target_->dispose(flag);
     }
 
-    IClient* client() const { return client_; }
     IBufferAccessor& target() const { return *target_; }
 
-    // The call-backs, raised on the registered client.
-    void raiseAccessorUpdated() { IBufferAccessor::raiseAccessorUpdated(*client_); }
-    void raiseBufferInvalidated(const BulkView::BufferHandle::Owner* owner)
-    {
-        IBufferAccessor::raiseBufferInvalidated(*client_, owner);
-    }
-    bool raisePrepareBufferRelease(const void* buffer, int& value)
-    {
-        return IBufferAccessor::raisePrepareBufferRelease(*client_, buffer, value);
-    }
-    void raiseReleaseBuffer(const void* buffer, BulkView::BufferHandle::Owner* owner)
-    {
-        IBufferAccessor::raiseReleaseBuffer(*client_, buffer, boost::intrusive_ptr<BulkView::BufferHandle::Owner>(owner));
-    }
-    std::unique_ptr<IBufferAccessor> raiseReleaseAccessor() { return IBufferAccessor::raiseReleaseAccessor(*client_); }
 
 private:
     std::unique_ptr<IBufferAccessor> target_;
     std::shared_ptr<CallLog> log_;
     bool ownEachBuffer_;
-    IClient* client_ = nullptr;
 };
 
 }

@@ -5,7 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef {
+namespace Kova::Tirsel::Zel::BulkDef {
 
 // Value description of a bulk entity: read from a source, or derived by a
 // transform from other entities. Definitions are immutable once shared and
@@ -21,9 +21,12 @@ public:
 
     virtual int getHashCode() const = 0;
 
+    // compare in both directions. Within one test (including the tests of
+    // the inputs it leads to) each pair of definitions is decided once.
     bool equals(const EntityDef& o) const;
 
-    // A copy owned by the returned pointer.
+    // A copy owned by the returned pointer. Deleting it never recurses into
+    // the inputs, so chains of any length can be released.
     boost::shared_ptr<EntityDef> clone() const;
 
 protected:
@@ -38,6 +41,6 @@ protected:
     virtual EntityDef* makeClone() const = 0;
 };
 
-}}}}
+}
 
 #endif

@@ -1,6 +1,6 @@
 #include "zel/bulkdef/source_def.h"
 
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 
 namespace Kova::Tirsel::Zel::BulkDef {
 
@@ -8,7 +8,7 @@ SourceDef::~SourceDef() = default;
 
 std::string SourceDef::toString() const
 {
-    throw Exceptions::TextException("[SourceDef::toString] Default implementation not supported.");
+    throw Exceptions::Internal::TextException("[SourceDef::toString] Default implementation not supported.");
 }
 
 bool SourceDef::equals(const SourceDef& o) const

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace Entity {
+namespace Kova::Tirsel::Zel::BulkDef::Entity {
 
 // A bulk entity derived by a transform from input entities. The number of
 // input slots is the transform's numInputs(); a slot stays empty until
@@ -42,22 +42,34 @@ public:
     void setInput(unsigned i, const EntityDef& input);
 
     // A Hasher seeded with the transform's hash code, fed the hash code of
-    // every set input in slot order.
+    // every set input in slot order. Each input shared by several slots or
+    // definitions is hashed once, and no walk recurses along a chain of
+    // inputs.
     int getHashCode() const override;
 
     static const DerivedEntityDef* Cast(const EntityDef* p);
 
 protected:
+    // Equal transforms and, slot by slot, inputs that are the same object,
+    // both empty or equal. Pairs of inputs are decided once within one
+    // equality test, without recursion along chains of derived definitions.
     bool compare(const EntityDef& o) const override;
 
     // A copy sharing the transform and the inputs.
     EntityDef* makeClone() const override;
 
 private:
+    // Whether d is of this very class, so that its compare and getHashCode
+    // are the ones here and the walks may step into it.
+    static const DerivedEntityDef* exactly(const EntityDef* d);
+    // The part of compare that needs no inputs: equal transforms and slot
+    // counts.
+    bool sameShape(const DerivedEntityDef& o) const;
+
     boost::shared_ptr<const TransformDef> transform_;
     std::vector<boost::shared_ptr<const EntityDef>> inputs_;
 };
 
-}}}}}
+}
 
 #endif

@@ -1,6 +1,6 @@
 #include "zel/bulkdef/entity/source_entity_def.h"
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace Entity {
+namespace Kova::Tirsel::Zel::BulkDef::Entity {
 
 SourceEntityDef::SourceEntityDef(const SourceDef& source) : source_(source.clone()) {}
 
@@ -32,4 +32,4 @@ EntityDef* SourceEntityDef::makeClone() const
     return new SourceEntityDef(*source_);
 }
 
-}}}}}
+}

@@ -7,7 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-namespace Kova { namespace Tirsel { namespace Zel { namespace BulkDef { namespace Entity {
+namespace Kova::Tirsel::Zel::BulkDef::Entity {
 
 // A bulk entity read from a source. The source is stored as a clone of the
 // one given; copies of the definition share it.
@@ -38,6 +38,6 @@ private:
     boost::shared_ptr<const SourceDef> source_;
 };
 
-}}}}}
+}
 
 #endif

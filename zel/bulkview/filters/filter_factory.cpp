@@ -3,7 +3,7 @@
 #include "zel/bulkdef/view/array_view_def.h"
 #include "zel/bulkdef/view/complete_view_def.h"
 #include "zel/bulkview/filters/subset_filter.h"
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 
 #include <stdexcept>
 #include <utility>
@@ -17,7 +17,7 @@ std::unique_ptr<IBufferAccessor> FilterFactory::MakeView(std::unique_ptr<IBuffer
     if (BulkDef::View::CompleteViewDef::Cast(&def) != nullptr) return target;
 
     const BulkDef::View::ArrayViewDef* view = BulkDef::View::ArrayViewDef::Cast(&def);
-    if (view == nullptr) throw Exceptions::TextException("[FilterFactory::MakeView] Unsupported view definition");
+    if (view == nullptr) throw Exceptions::Internal::TextException("[FilterFactory::MakeView] Unsupported view definition");
 
     // The whole target, seen through the view.
     const FixedVector<4, int> size = target->getSize();
@@ -30,9 +30,9 @@ std::unique_ptr<IBufferAccessor> FilterFactory::MakeView(std::unique_ptr<IBuffer
     // axes in the target's order.
     for (int d = 0; d < 4; ++d) {
         if (axisMap[d] != d)
-            throw Exceptions::TextException("[FilterFactory::MakeView] Axis permutation is not yet supported.");
+            throw Exceptions::Internal::TextException("[FilterFactory::MakeView] Axis permutation is not yet supported.");
         if (viewExtents[d].first != 0 || viewExtents[d].step != 1)
-            throw Exceptions::TextException(
+            throw Exceptions::Internal::TextException(
                 "[FilterFactory::MakeView] Bulk views must (currently) have ordinal coordinates.");
     }
 

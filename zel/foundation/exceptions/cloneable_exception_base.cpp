@@ -1,6 +1,6 @@
 #include "zel/foundation/exceptions/cloneable_exception_base.h"
 
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 #include "zel/platform/type_name.h"
 
 #include <string_view>
@@ -36,7 +36,7 @@ void CloneableExceptionBase::setMsg(std::string message)
 
 std::string CloneableExceptionBase::getTypeName(const std::type_info& type)
 {
-    if (type == typeid(TextException))
+    if (type == typeid(Internal::TextException))
         return "std::exception";
     constexpr std::string_view classPrefix = "class ";
     std::string name = Platform::readableTypeName(type);

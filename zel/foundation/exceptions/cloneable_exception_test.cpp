@@ -1,7 +1,7 @@
 #include "zel/foundation/exceptions/cloned_exception.h"
 #include "zel/foundation/exceptions/memory_exception.h"
 #include "zel/foundation/exceptions/simple_exception.h"
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST(CloneableException, MessagesAndLeadIns)
         {Ex::ObjectDisposedException("view").clone(), "Use of disposed object: view"},
         {Ex::ClonedStdException(std::runtime_error("x")).clone(), "std::runtime_error: x"},
         {Ex::ClonedStdException(hostErrorAsBase).clone(), "(anonymous namespace)::HostError: host"},
-        {Ex::ClonedStdException(Ex::TextException("bad input")).clone(), "std::exception: bad input"},
+        {Ex::ClonedStdException(Ex::Internal::TextException("bad input")).clone(), "std::exception: bad input"},
         {Ex::ClonedStdException(Ex::NotSupportedException("y")).clone(),
          "Kova::Tirsel::Zel::Exceptions::NotSupportedException: Unsupported: y"},
         {Ex::ClonedStrException("boom").clone(), "boom"},
@@ -104,7 +104,7 @@ TEST(CloneableException, TypeNames)
         {typeid(int), "int"},
         {typeid(const char*), "char const*"},
         {typeid(void), "void"},
-        {typeid(Ex::TextException), "std::exception"},
+        {typeid(Ex::Internal::TextException), "std::exception"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.name, TypeNames::getTypeName(c.type));

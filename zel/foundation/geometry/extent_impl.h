@@ -9,30 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace Kova { namespace Tirsel { namespace Zel {
-
-// Greatest common divisor by Euclid's remainder loop, made non-negative;
-// gcd(a, 0) is abs(a). T is a signed integer type.
-template <typename T>
-T gcd(T a, T b)
-{
-    // Work on the magnitudes in the unsigned type, so that the most negative
-    // value has a magnitude too.
-    using U = std::make_unsigned_t<T>;
-    U x = a < 0 ? U(0) - U(a) : U(a);
-    U y = b < 0 ? U(0) - U(b) : U(b);
-    if (x < y) {
-        const U t = x;
-        x = y;
-        y = t;
-    }
-    while (y != 0) {
-        const U r = x % y;
-        x = y;
-        y = r;
-    }
-    return static_cast<T>(x);
-}
+namespace Kova::Tirsel::Zel {
 
 template <typename T> class ExtentImpl;
 
@@ -137,8 +114,10 @@ public:
 
     // The points both extents hold, ordered like this one.
     //
-    // The least common multiple of the steps (their product divided by their
-    // gcd) is formed in 64 bits. When two or more common points are more than
+    // The lowest common point is found in O(log) steps with the extended
+    // Euclidean algorithm (the Chinese remainder theorem for the two steps);
+    // the common points then follow at the least common multiple of the
+    // steps, formed in 64 bits. When two or more common points are more than
     // INT_MAX apart no extent of 32-bit fields can hold them, and
     // std::overflow_error is thrown; a single common point comes back with a
     // unit step.
@@ -156,39 +135,27 @@ public:
         // negated, so take magnitudes in 64 bits.
         const std::int64_t pStep = magnitude(p.step);
         const std::int64_t qStep = magnitude(q.step);
-        const std::int64_t l = pStep / gcd(pStep, qStep) * qStep;
 
-        // Two-pointer walk from the element of p next to q's first point. A
-        // common point, if any, lies less than l above q.first, so a budget of
-        // two least common multiples of advance bounds the walk.
-        std::int64_t i = p.nearestIndex(q.first);
-        std::int64_t j = 0;
-        std::int64_t budget = 2 * l;
-        std::int64_t pv = p.first + i * pStep;
-        std::int64_t qv = q.first;
-        bool found = false;
-        while (i < p.count) {
-            if (j >= q.count || budget < 0) break;
-            if (pv == qv) {
-                found = true;
-                break;
-            }
-            if (pv > qv) {
-                ++j;
-                qv += qStep;
-                budget -= qStep;
-            } else {
-                ++i;
-                pv += pStep;
-                budget -= pStep;
-            }
-        }
-        if (!found) return ExtentImpl();
+        // The lowest common point c at or above q.first (none lies below it)
+        // is q.first + t * qStep with the least t >= 0 such that
+        // t * qStep = p.first - q.first (mod pStep). With g = gcd(qStep,
+        // pStep) and qStep * x = g (mod pStep), a solution exists when g
+        // divides the difference, and t = (difference / g) * x mod (pStep / g).
+        std::int64_t x;
+        const std::int64_t g = extendedGcd(qStep, pStep, x);
+        const std::int64_t difference = std::int64_t(p.first) - q.first;
+        if (difference % g != 0) return ExtentImpl();
+        const std::int64_t m = pStep / g;
+        // Both factors lie in [0, m) with m <= 2^31: the product fits.
+        const std::int64_t t = floorMod(difference / g, m) * floorMod(x, m) % m;
+        const std::int64_t l = m * qStep;
+        const std::int64_t c = q.first + t * qStep;
 
         const std::int64_t pLast = p.first + (std::int64_t(p.count) - 1) * pStep;
         const std::int64_t qLast = q.first + (std::int64_t(q.count) - 1) * qStep;
         const std::int64_t top = pLast < qLast ? pLast : qLast;
-        const std::int64_t n = (top - pv) / l + 1;
+        if (c > top) return ExtentImpl();
+        const std::int64_t n = (top - c) / l + 1;
 
         int resultStep;
         if (l <= INT_MAX) {
@@ -199,7 +166,7 @@ public:
             throw std::overflow_error(
                 "[ExtentImpl::intersect] The common points lie too far apart for a 32-bit step.");
         }
-        const ExtentImpl up(static_cast<int>(pv), static_cast<int>(n), resultStep);
+        const ExtentImpl up(static_cast<int>(c), static_cast<int>(n), resultStep);
         return step < 0 ? up.reversed() : up;
     }
 
@@ -247,8 +214,34 @@ public:
 
 private:
     static std::int64_t magnitude(int v) { return v < 0 ? -std::int64_t(v) : std::int64_t(v); }
+
+    // v mod m in [0, m), for m > 0.
+    static std::int64_t floorMod(std::int64_t v, std::int64_t m)
+    {
+        const std::int64_t r = v % m;
+        return r < 0 ? r + m : r;
+    }
+
+    // gcd(a, b) for a, b > 0 by Euclid's remainder loop, with x such that
+    // a * x + b * y = gcd(a, b) for some y. |x| stays at most b, so every
+    // value fits in 64 bits for 32-bit magnitudes.
+    static std::int64_t extendedGcd(std::int64_t a, std::int64_t b, std::int64_t& x)
+    {
+        std::int64_t r0 = a, r1 = b, s0 = 1, s1 = 0;
+        while (r1 != 0) {
+            const std::int64_t quotient = r0 / r1;
+            const std::int64_t r = r0 - quotient * r1;
+            r0 = r1;
+            r1 = r;
+            const std::int64_t s = s0 - quotient * s1;
+            s0 = s1;
+            s1 = s;
+        }
+        x = s0;
+        return r0;
+    }
 };
 
-}}}
+}
 
 #endif

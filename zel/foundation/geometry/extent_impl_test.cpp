@@ -72,17 +72,6 @@ TEST(ExtentImpl, PointAccessorsAndOrder)
     EXPECT_EQ(points(down.subExtent(Range1(1, 3))), (std::vector<std::int64_t>{8, 6}));
 }
 
-TEST(ExtentImpl, Gcd)
-{
-    struct Case { int a, b, g; };
-    const std::vector<Case> cases = {
-        {12, 18, 6}, {18, 12, 6}, {-12, 18, 6}, {12, -18, 6}, {7, 0, 7}, {-7, 0, 7}, {0, 0, 0},
-        {1, INT_MAX, 1}, {INT_MIN, 1 << 30, 1 << 30},
-    };
-    for (const Case& c : cases) EXPECT_EQ(gcd(c.a, c.b), c.g) << c.a << ", " << c.b;
-    EXPECT_EQ(gcd<std::int64_t>(std::int64_t(1) << 40, 3 << 20), std::int64_t(1) << 20);
-}
-
 TEST(ExtentImpl, Equality)
 {
     struct Case { E a, b; bool equal; };
@@ -255,6 +244,136 @@ public:
 private:
     std::mt19937 rng_;
 };
+
+// The reference model of intersect: the two-pointer walk over the common
+// points that the library used before, kept as it was. It starts next to the
+// later first and is bounded by a budget of two least common multiples, so
+// its cost grows with the spacing of the points.
+E walkIntersect(const E& e, const E& o)
+{
+    if (e.isEmpty() || o.isEmpty()) return E();
+    const E ea = e.ascending();
+    const E oa = o.ascending();
+    const bool eFirst = ea.first <= oa.first;
+    const E& p = eFirst ? ea : oa;
+    const E& q = eFirst ? oa : ea;
+    const auto magnitude = [](int v) { return v < 0 ? -std::int64_t(v) : std::int64_t(v); };
+    const std::int64_t pStep = magnitude(p.step);
+    const std::int64_t qStep = magnitude(q.step);
+    std::int64_t a = std::max(pStep, qStep), b = std::min(pStep, qStep);
+    while (b != 0) {
+        const std::int64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    const std::int64_t l = pStep / a * qStep;
+
+    std::int64_t i = p.nearestIndex(q.first);
+    std::int64_t j = 0;
+    std::int64_t budget = 2 * l;
+    std::int64_t pv = p.first + i * pStep;
+    std::int64_t qv = q.first;
+    bool found = false;
+    while (i < p.count) {
+        if (j >= q.count || budget < 0) break;
+        if (pv == qv) {
+            found = true;
+            break;
+        }
+        if (pv > qv) {
+            ++j;
+            qv += qStep;
+            budget -= qStep;
+        } else {
+            ++i;
+            pv += pStep;
+            budget -= pStep;
+        }
+    }
+    if (!found) return E();
+
+    const std::int64_t pLast = p.first + (std::int64_t(p.count) - 1) * pStep;
+    const std::int64_t qLast = q.first + (std::int64_t(q.count) - 1) * qStep;
+    const std::int64_t top = pLast < qLast ? pLast : qLast;
+    const std::int64_t n = (top - pv) / l + 1;
+    int resultStep;
+    if (l <= INT_MAX)
+        resultStep = static_cast<int>(l);
+    else if (n == 1)
+        resultStep = 1;
+    else
+        throw std::overflow_error("too far apart");
+    const E up(static_cast<int>(pv), static_cast<int>(n), resultStep);
+    return e.step < 0 ? up.reversed() : up;
+}
+
+// The fields of intersect's result, or a mark for std::overflow_error.
+struct Fields
+{
+    int first, step, count;
+    bool overflow;
+    bool operator==(const Fields& o) const
+    {
+        return overflow == o.overflow && first == o.first && step == o.step && count == o.count;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Fields& f)
+{
+    if (f.overflow) return os << "overflow_error";
+    return os << "{first " << f.first << ", step " << f.step << ", count " << f.count << "}";
+}
+
+template <class F>
+Fields fieldsOf(F&& intersect)
+{
+    try {
+        const E r = intersect();
+        return Fields{r.first, r.step, r.count, false};
+    } catch (const std::overflow_error&) {
+        return Fields{0, 0, 0, true};
+    }
+}
+
+TEST(ExtentImpl, IntersectGivesExactlyTheWalksFields)
+{
+    RandomExtents gen(20261219);
+    // Extreme extents: steps of +-1, +-2^31 + 1 and -2^31, firsts at the
+    // ends of the range, counts up to the range's end.
+    const E extremes[] = {ext(INT_MIN, 1, 40),         ext(INT_MAX, -1, 40),         ext(INT_MAX, INT_MIN, 2),
+                          ext(-1, INT_MIN, 2),         ext(INT_MIN, INT_MAX, 3),     ext(INT_MAX, -INT_MAX, 3),
+                          ext(INT_MIN, 65536, 65536),  ext(INT_MIN, 65535, 65537),   ext(0, INT_MAX, 2),
+                          ext(INT_MAX - 39, 1, 40),    ext(INT_MIN + 1, INT_MAX, 2), ext(0, 1, 0)};
+    std::vector<E> pool(std::begin(extremes), std::end(extremes));
+    for (int n = 0; n < 40; ++n) pool.push_back(gen.any());
+    for (const E& a : pool)
+        for (const E& b : pool)
+            ASSERT_EQ(fieldsOf([&] { return a.intersect(b); }), fieldsOf([&] { return walkIntersect(a, b); }))
+                << a << " with " << b;
+
+    for (int round = 0; round < 200000; ++round) {
+        const E e = gen.any();
+        const E o = gen.related(e);
+        ASSERT_EQ(fieldsOf([&] { return e.intersect(o); }), fieldsOf([&] { return walkIntersect(e, o); }))
+            << e << " with " << o;
+    }
+}
+
+TEST(ExtentImpl, IntersectOfWidelySpacedPointsTakesFewSteps)
+{
+    // The walk needs about 2^30 steps for each of these (3 s); a thousand of
+    // them stay far inside the test's time limit only in O(log) steps.
+    for (int shift = 0; shift < 1000; ++shift) {
+        const E dense = ext(-shift, 1, 1 << 30);
+        const E sparse = ext(-5 - shift, 1 << 30, 3);
+        const E r = dense.intersect(sparse);
+        ASSERT_EQ(r, ext((1 << 30) - 5 - shift, 1 << 30, 1)) << shift;
+        ASSERT_EQ(sparse.intersect(dense), r) << shift;
+    }
+    // Coprime steps near 2^31 with long counts: one common point in 2^62.
+    EXPECT_EQ(ext(-1, 1, INT_MAX).intersect(ext(-1, INT_MAX, 2)), ext(-1, INT_MAX, 1));
+    EXPECT_EQ(ext(0, INT_MAX - 1, 2).intersect(ext(0, INT_MAX, 2)), ext(0, 1, 1));
+}
 
 TEST(ExtentImpl, RandomisedAgainstThePointModel)
 {

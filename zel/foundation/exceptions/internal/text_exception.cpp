@@ -1,6 +1,6 @@
-#include "zel/foundation/exceptions/text_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 
-namespace Kova::Tirsel::Zel::Exceptions {
+namespace Kova::Tirsel::Zel::Exceptions::Internal {
 
 TextException::TextException(const std::string& text)
     : text_(std::make_shared<const std::string>(text))

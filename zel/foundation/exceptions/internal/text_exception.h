@@ -1,13 +1,13 @@
-#ifndef ZEL_FOUNDATION_EXCEPTIONS_TEXT_EXCEPTION_H
-#define ZEL_FOUNDATION_EXCEPTIONS_TEXT_EXCEPTION_H
+#ifndef ZEL_FOUNDATION_EXCEPTIONS_INTERNAL_TEXT_EXCEPTION_H
+#define ZEL_FOUNDATION_EXCEPTIONS_INTERNAL_TEXT_EXCEPTION_H
 
 #include <exception>
 #include <memory>
 #include <string>
 
-namespace Kova::Tirsel::Zel::Exceptions {
+namespace Kova::Tirsel::Zel::Exceptions::Internal {
 
-// Internal: a plain std::exception that carries a message.
+// A plain std::exception that carries a message.
 //
 // libstdc++'s std::exception has no constructor taking a text, so checks that
 // report their failure as a plain std::exception throw this type instead.
