@@ -68,6 +68,14 @@ public:
 // out-of-line fetch loops, which test the bounds, ask the accessor and check
 // what it delivered.
 //
+// A caller's loop loads the box, strides and first sample from the view on
+// every access: the miss may change them, and a compiler keeps no value of
+// memory it cannot track in a register across a call it cannot see into,
+// even one on a path that is never taken. A walk therefore costs about 3N + 1
+// loads (most folded into the compares), N compares and N multiplies per
+// sample, where a raw loop over the same memory steps its address by one
+// add; walks that the memory system bounds cost about the same either way.
+//
 // The extent of the held box along axis 0 is atomic (one for reads, one for
 // writes, which is 0 while the buffer may not be written): call-backs from an
 // accessor's thread set it to 0 to empty the box, which the reader sees at
