@@ -13,7 +13,7 @@
 #include "zel/bulkdef/view/array_subset_def.h"
 #include "zel/bulkdef/view/array_view_converter.h"
 #include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +94,7 @@ void convertSet(benchmark::State& state, Shape shape, View view)
 
     // The converted leaf boxes, in the order of the walk.
     std::vector<Range> converted;
-    IndexSetIterator<2> walk(input);
+    Internal::IndexSetIterator<2> walk(input);
     while (walk.next()) converted.push_back(converter.convert(*walk.current));
     if (static_cast<int>(converted.size()) != k) throw std::logic_error("the input set has not k leaves");
 

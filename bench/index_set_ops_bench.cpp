@@ -1,235 +1,227 @@
-// Index-set removal, intersection and union for sets of 10^3 to 10^5 boxes
-// (two axes), side by side with the same operations done through a
-// Boost.Geometry R-tree holding the leaf boxes of the same sets.
+// Index-set removal, union and intersection side by side with the same
+// operations on a Boost.Geometry R-tree that holds the leaf boxes of the same
+// sets, both in every iteration (see bench_compare.h: "ratio" is R-tree time
+// / index-set time). The R-tree keeps its boxes disjoint as the index set
+// does: a removal takes out every box the removed box meets and inserts what
+// is left of them, a union inserts only the parts of each new box that no box
+// covers yet, and an intersection clips the boxes that meet and packs the
+// result into a new R-tree.
 //
-// The sets are built from random overlapping boxes in a region whose area
-// grows with n, so that each box meets a few others. The R-tree keeps its
-// boxes disjoint as the index set does: a removal takes out every box the
-// removed box meets and inserts what is left of it, a union inserts only the
-// parts of each new box that no box covers yet.
+// Each iteration works on fresh copies made before the timing; only the
+// operation is timed, the copies are destroyed after it, untimed. After the
+// first iteration both results are compared: point counts, and containment
+// of sample points.
 
-#include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/index_set_iterator.h"
-#include "zel/foundation/indexset/range_list.h"
+#include "bench_compare.h"
+#include "index_set_bench_data.h"
 
-#include <benchmark/benchmark.h>
-
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
-#include <cmath>
-#include <cstdint>
 #include <iterator>
-#include <random>
-#include <vector>
 
 namespace {
 
-using namespace Kova::Tirsel::Zel;
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
+using namespace ZelBench;
 
-typedef OpenEndedRange<2, int> Range;
-typedef IndexSet<2, int> Set;
+template <int N>
+using Tree = typename RTreeOf<N>::Tree;
+template <int N>
+using RBox = typename RTreeOf<N>::Box;
 
-int regionSide(std::size_t n)
+// The pieces of a outside b, which meets a.
+template <int N>
+void appendDifference(OpenEndedRange<N, int> a, const OpenEndedRange<N, int>& b,
+                      std::vector<OpenEndedRange<N, int> >& out)
 {
-    return 16 * std::max(1, static_cast<int>(std::ceil(std::sqrt(n / 2.0))));
-}
-
-std::vector<Range> makeBoxes(std::size_t n, unsigned seed, std::size_t count)
-{
-    std::mt19937 rng(seed + static_cast<unsigned>(n));
-    std::uniform_int_distribution<int> start(0, regionSide(n) - 16), length(1, 15);
-    std::vector<Range> boxes(count);
-    for (Range& r : boxes) {
-        for (int d = 0; d < 2; ++d) {
-            r.begin[d] = start(rng);
-            r.end[d] = r.begin[d] + length(rng);
+    for (int d = 0; d < N; ++d) {
+        if (a.begin[d] < b.begin[d]) {
+            OpenEndedRange<N, int> piece = a;
+            piece.end[d] = b.begin[d];
+            out.push_back(piece);
+            a.begin[d] = b.begin[d];
+        }
+        if (a.end[d] > b.end[d]) {
+            OpenEndedRange<N, int> piece = a;
+            piece.begin[d] = b.end[d];
+            out.push_back(piece);
+            a.end[d] = b.end[d];
         }
     }
-    return boxes;
 }
 
-Set buildSet(const std::vector<Range>& boxes)
-{
-    Set set;
-    for (const Range& r : boxes) set.add(r);
-    return set;
-}
-
-std::vector<Range> leavesOf(const Set& set)
-{
-    std::vector<Range> out;
-    IndexSetIterator<2> walk(set);
-    while (walk.next()) out.push_back(*walk.current);
-    return out;
-}
-
-// R-tree boxes are closed: the half-open [b, e) becomes [b, e - 1].
-typedef bg::model::point<int, 2, bg::cs::cartesian> RPoint;
-typedef bg::model::box<RPoint> RBox;
-typedef bgi::rtree<RBox, bgi::quadratic<16> > RTree;
-
-RBox toR(const Range& r)
-{
-    return RBox(RPoint(r.begin[0], r.begin[1]), RPoint(r.end[0] - 1, r.end[1] - 1));
-}
-
-Range fromR(const RBox& b)
-{
-    Range r;
-    r.begin[0] = b.min_corner().get<0>();
-    r.begin[1] = b.min_corner().get<1>();
-    r.end[0] = b.max_corner().get<0>() + 1;
-    r.end[1] = b.max_corner().get<1>() + 1;
-    return r;
-}
-
-RTree buildTree(const std::vector<Range>& disjoint)
-{
-    std::vector<RBox> boxes;
-    for (const Range& r : disjoint) boxes.push_back(toR(r));
-    return RTree(boxes.begin(), boxes.end());
-}
-
-// Removes q from a tree of disjoint boxes: the boxes it meets are replaced by
-// their pieces outside q.
-void treeRemove(RTree& tree, const Range& q, std::vector<RBox>& met)
+template <int N>
+void treeRemove(Tree<N>& tree, const OpenEndedRange<N, int>& q, std::vector<RBox<N> >& met,
+                std::vector<OpenEndedRange<N, int> >& pieces)
 {
     met.clear();
-    tree.query(bgi::intersects(toR(q)), std::back_inserter(met));
-    RangeList<2> pieces;
-    for (const RBox& b : met) {
+    pieces.clear();
+    tree.query(bgi::intersects(RTreeOf<N>::box(q)), std::back_inserter(met));
+    for (const RBox<N>& b : met) {
         tree.remove(b);
-        pieces.appendDifference(fromR(b), q);
+        appendDifference(RTreeOf<N>::range(b), q, pieces);
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) tree.insert(toR(pieces[i]));
+    for (const OpenEndedRange<N, int>& p : pieces) tree.insert(RTreeOf<N>::box(p));
 }
 
-// Adds r to a tree of disjoint boxes: only the parts no box covers yet.
-void treeAdd(RTree& tree, const Range& r, std::vector<RBox>& met)
+template <int N>
+void treeAdd(Tree<N>& tree, const OpenEndedRange<N, int>& r, std::vector<RBox<N> >& met,
+             std::vector<OpenEndedRange<N, int> >& pieces, std::vector<OpenEndedRange<N, int> >& next)
 {
     met.clear();
-    tree.query(bgi::intersects(toR(r)), std::back_inserter(met));
-    RangeList<2> pieces(r);
-    for (const RBox& b : met) pieces.subtract(fromR(b));
-    for (std::size_t i = 0; i < pieces.size(); ++i) tree.insert(toR(pieces[i]));
+    tree.query(bgi::intersects(RTreeOf<N>::box(r)), std::back_inserter(met));
+    pieces.assign(1, r);
+    for (const RBox<N>& b : met) {
+        const OpenEndedRange<N, int> cover = RTreeOf<N>::range(b);
+        next.clear();
+        for (const OpenEndedRange<N, int>& p : pieces) {
+            if (p.intersects(cover))
+                appendDifference(p, cover, next);
+            else
+                next.push_back(p);
+        }
+        pieces.swap(next);
+    }
+    for (const OpenEndedRange<N, int>& p : pieces) tree.insert(RTreeOf<N>::box(p));
 }
 
-const std::size_t removedBoxes = 1024;
+template <int N>
+std::int64_t pointsOf(const Tree<N>& tree)
+{
+    std::int64_t count = 0;
+    for (const RBox<N>& b : tree) count += RTreeOf<N>::range(b).volume();
+    return count;
+}
 
+template <int N, Layout L>
 struct Data
 {
     explicit Data(std::size_t n)
-        : a(buildSet(makeBoxes(n, 1, n))), b(buildSet(makeBoxes(n, 2, n))), aLeaves(leavesOf(a)),
-          bLeaves(leavesOf(b)), queries(makeBoxes(n, 3, removedBoxes))
+        : a(cachedSet<N>(n, L, 0).set), b(cachedSet<N>(n, L, 3).set), aLeaves(leavesOf(a)), bLeaves(leavesOf(b)),
+          removed(randomBoxes<N>(n, L, 1024, 16, 99)), points(makePoints<N>(n, L, 2048))
     {
     }
-    Set a, b;
-    std::vector<Range> aLeaves, bLeaves, queries;
+    const IndexSet<N, int>& a;
+    const IndexSet<N, int>& b;
+    std::vector<OpenEndedRange<N, int> > aLeaves, bLeaves, removed;
+    std::vector<FixedVector<N, int> > points;
 };
 
-// Times op on a fresh copy of base in every iteration; the copy itself is
-// not timed. items is the number of boxes one iteration handles.
-template <class T, class Op>
-void onCopies(benchmark::State& state, const T& base, std::size_t items, Op op)
+// One side's operation on a fresh copy per iteration, both sides
+// alternating; the results of the first iteration are compared.
+template <int N, class SetOp, class TreeOp>
+void bothSides(benchmark::State& state, const IndexSet<N, int>& set, const std::vector<OpenEndedRange<N, int> >& leaves,
+               const std::vector<FixedVector<N, int> >& points, std::size_t items, SetOp setOp, TreeOp treeOp)
 {
+    const Tree<N> treeBase = RTreeOf<N>::packed(leaves);
+    double setTime = 0, treeTime = 0;
+    bool checked = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        T copy(base);
-        state.ResumeTiming();
-        op(copy);
-        benchmark::DoNotOptimize(&copy);
+        IndexSet<N, int> setCopy(set);
+        Tree<N> treeCopy(treeBase);
+        IndexSet<N, int> setResult;
+        Tree<N> treeResult;
+        treeTime += seconds([&] { treeOp(treeCopy, treeResult); });
+        const double t = seconds([&] { setOp(setCopy, setResult); });
+        setTime += t;
+        state.SetIterationTime(t);
+        if (checked) continue;
+        checked = true;
+        const IndexSet<N, int>& s = setResult.isEmpty() ? setCopy : setResult;
+        const Tree<N>& r = treeResult.empty() ? treeCopy : treeResult;
+        if (s.size() != pointsOf<N>(r)) state.SkipWithError("point counts differ");
+        for (const FixedVector<N, int>& p : points) {
+            const bool inTree = r.qbegin(bgi::intersects(RTreeOf<N>::point(p))) != r.qend();
+            if (s.contains(p) != inTree) {
+                state.SkipWithError("containment differs");
+                break;
+            }
+        }
     }
+    state.counters["ratio"] = treeTime / setTime;
     state.SetItemsProcessed(state.iterations() * items);
 }
 
-void IndexSetRemoveBoxes(benchmark::State& state)
+template <int N, Layout L>
+void RemoveBoxes(benchmark::State& state)
 {
-    const Data data(state.range(0));
-    onCopies(state, data.a, data.queries.size(), [&](Set& set) {
-        for (const Range& q : data.queries) set.remove(q);
-    });
+    const Data<N, L> data(state.range(0));
+    std::vector<RBox<N> > met;
+    std::vector<OpenEndedRange<N, int> > pieces;
+    bothSides<N>(
+        state, data.a, data.aLeaves, data.points, data.removed.size(),
+        [&](IndexSet<N, int>& set, IndexSet<N, int>&) {
+            for (const OpenEndedRange<N, int>& q : data.removed) set.remove(q);
+        },
+        [&](Tree<N>& tree, Tree<N>&) {
+            for (const OpenEndedRange<N, int>& q : data.removed) treeRemove<N>(tree, q, met, pieces);
+        });
 }
 
-void RTreeRemoveBoxes(benchmark::State& state)
+template <int N, Layout L>
+void RemoveSet(benchmark::State& state)
 {
-    const Data data(state.range(0));
-    std::vector<RBox> met;
-    onCopies(state, buildTree(data.aLeaves), data.queries.size(), [&](RTree& tree) {
-        for (const Range& q : data.queries) treeRemove(tree, q, met);
-    });
+    const Data<N, L> data(state.range(0));
+    std::vector<RBox<N> > met;
+    std::vector<OpenEndedRange<N, int> > pieces;
+    bothSides<N>(
+        state, data.a, data.aLeaves, data.points, data.bLeaves.size(),
+        [&](IndexSet<N, int>& set, IndexSet<N, int>&) { set.remove(data.b); },
+        [&](Tree<N>& tree, Tree<N>&) {
+            for (const OpenEndedRange<N, int>& q : data.bLeaves) treeRemove<N>(tree, q, met, pieces);
+        });
 }
 
-void IndexSetRemoveSet(benchmark::State& state)
+template <int N, Layout L>
+void Union(benchmark::State& state)
 {
-    const Data data(state.range(0));
-    onCopies(state, data.a, data.bLeaves.size(), [&](Set& set) { set.remove(data.b); });
+    const Data<N, L> data(state.range(0));
+    std::vector<RBox<N> > met;
+    std::vector<OpenEndedRange<N, int> > pieces, next;
+    bothSides<N>(
+        state, data.a, data.aLeaves, data.points, data.bLeaves.size(),
+        [&](IndexSet<N, int>& set, IndexSet<N, int>&) { set.add(data.b); },
+        [&](Tree<N>& tree, Tree<N>&) {
+            for (const OpenEndedRange<N, int>& r : data.bLeaves) treeAdd<N>(tree, r, met, pieces, next);
+        });
 }
 
-void RTreeRemoveSet(benchmark::State& state)
+// The result of both sides is a new structure: a set, and an R-tree packed
+// from the clipped boxes.
+template <int N, Layout L>
+void Intersection(benchmark::State& state)
 {
-    const Data data(state.range(0));
-    std::vector<RBox> met;
-    onCopies(state, buildTree(data.aLeaves), data.bLeaves.size(), [&](RTree& tree) {
-        for (const Range& q : data.bLeaves) treeRemove(tree, q, met);
-    });
+    const Data<N, L> data(state.range(0));
+    std::vector<RBox<N> > met;
+    std::vector<RBox<N> > clipped;
+    bothSides<N>(
+        state, data.a, data.aLeaves, data.points, data.bLeaves.size(),
+        [&](IndexSet<N, int>& set, IndexSet<N, int>& result) { result = set.intersection(data.b); },
+        [&](Tree<N>& tree, Tree<N>& result) {
+            clipped.clear();
+            for (const OpenEndedRange<N, int>& q : data.bLeaves) {
+                met.clear();
+                tree.query(bgi::intersects(RTreeOf<N>::box(q)), std::back_inserter(met));
+                for (const RBox<N>& m : met) {
+                    OpenEndedRange<N, int> part = RTreeOf<N>::range(m);
+                    clipped.push_back(RTreeOf<N>::box(part.intersect(q)));
+                }
+            }
+            result = Tree<N>(clipped.begin(), clipped.end());
+        });
 }
 
-void IndexSetIntersection(benchmark::State& state)
-{
-    const Data data(state.range(0));
-    for (auto _ : state) {
-        const Set result = data.a.intersection(data.b);
-        benchmark::DoNotOptimize(result.bounds());
-    }
-    state.SetItemsProcessed(state.iterations() * data.bLeaves.size());
-}
+// Three-axis overlapping sets of 10^5 boxes take minutes to build; they are
+// left out here (their insertion is in index_set_bench).
+#define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseManualTime()
+#define SMALL_SIZES ->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseManualTime()
 
-// The leaves of b clipped by the boxes of a's tree that they meet.
-void RTreeIntersection(benchmark::State& state)
-{
-    const Data data(state.range(0));
-    const RTree tree = buildTree(data.aLeaves);
-    std::vector<RBox> met;
-    std::vector<Range> result;
-    for (auto _ : state) {
-        result.clear();
-        for (const Range& q : data.bLeaves) {
-            met.clear();
-            tree.query(bgi::intersects(toR(q)), std::back_inserter(met));
-            for (const RBox& m : met) result.push_back(fromR(m).intersect(q));
-        }
-        benchmark::DoNotOptimize(result.data());
-    }
-    state.SetItemsProcessed(state.iterations() * data.bLeaves.size());
-}
+#define OPERATION(Op)                                        \
+    BENCHMARK_TEMPLATE(Op, 2, Disjoint) SIZES;               \
+    BENCHMARK_TEMPLATE(Op, 2, Overlapping) SIZES;            \
+    BENCHMARK_TEMPLATE(Op, 3, Disjoint) SIZES;               \
+    BENCHMARK_TEMPLATE(Op, 3, Overlapping) SMALL_SIZES;
 
-void IndexSetUnion(benchmark::State& state)
-{
-    const Data data(state.range(0));
-    onCopies(state, data.a, data.bLeaves.size(), [&](Set& set) { set.add(data.b); });
-}
-
-void RTreeUnion(benchmark::State& state)
-{
-    const Data data(state.range(0));
-    std::vector<RBox> met;
-    onCopies(state, buildTree(data.aLeaves), data.bLeaves.size(), [&](RTree& tree) {
-        for (const Range& r : data.bLeaves) treeAdd(tree, r, met);
-    });
-}
-
-#define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
-
-BENCHMARK(IndexSetRemoveBoxes) SIZES;
-BENCHMARK(RTreeRemoveBoxes) SIZES;
-BENCHMARK(IndexSetRemoveSet) SIZES;
-BENCHMARK(RTreeRemoveSet) SIZES;
-BENCHMARK(IndexSetIntersection) SIZES;
-BENCHMARK(RTreeIntersection) SIZES;
-BENCHMARK(IndexSetUnion) SIZES;
-BENCHMARK(RTreeUnion) SIZES;
+OPERATION(RemoveBoxes)
+OPERATION(RemoveSet)
+OPERATION(Union)
+OPERATION(Intersection)
 
 }

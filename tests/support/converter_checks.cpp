@@ -4,8 +4,9 @@
 
 #include <cmath>
 
+#include "support/rounding_mode.h"
 #include "support/sample_buffer.h"
-#include "zel/converters/conversion_kernels.h"
+#include "zel/converters/internal/conversion_loops.h"
 
 namespace Kova::Tirsel::Zel::Testing {
 
@@ -75,11 +76,12 @@ void expectConvertsOnce(const ValueCase& c)
 // Every kind of vector block the processor has.
 void expectConverts(const ValueCase& c)
 {
-    using Converters::Kernels::Blocks;
-    Blocks& active = Converters::Kernels::activeBlocks();
+    namespace Kernels = Converters::Internal::Kernels;
+    using Kernels::Blocks;
+    Blocks& active = Kernels::activeBlocks();
     const Blocks saved = active;
     for (Blocks blocks : {Blocks::Sse2, Blocks::Avx2, Blocks::Avx512}) {
-        if (blocks > Converters::Kernels::bestBlocks())
+        if (blocks > Kernels::bestBlocks())
             continue;
         active = blocks;
         SCOPED_TRACE(blocks == Blocks::Sse2   ? "SSE2 blocks"
@@ -103,6 +105,22 @@ void expectNothingForEmptyCounts(const IValueConverter& conv)
         conv.convertStrided(s.data(), 7, -1, d.data(), 7, -1, count);
         for (std::size_t j = 0; j < d.count(); ++j)
             EXPECT_EQ(d.get(j), kUntouched) << name << " count " << count;
+    }
+}
+
+void expectEachConverts(const std::vector<ValueCase>& cases)
+{
+    for (const ValueCase& c : cases) {
+        expectConverts(c);
+        expectNothingForEmptyCounts(*c.conv);
+    }
+}
+
+void expectConvertsInModes(const std::vector<ModeCase>& cases)
+{
+    for (const ModeCase& c : cases) {
+        RoundingMode mode(c.mode);
+        expectConverts(c.values);
     }
 }
 

@@ -29,6 +29,19 @@ void expectConverts(const ValueCase& c);
 // A count of 0 or less must leave every destination element unchanged.
 void expectNothingForEmptyCounts(const IValueConverter& conv);
 
+// Both of the above for each case.
+void expectEachConverts(const std::vector<ValueCase>& cases);
+
+// A case run under a rounding mode of the floating-point environment
+// (FE_UPWARD, FE_DOWNWARD, ...), which is restored afterwards.
+struct ModeCase
+{
+    int mode;
+    ValueCase values;
+};
+
+void expectConvertsInModes(const std::vector<ModeCase>& cases);
+
 }  // namespace Kova::Tirsel::Zel::Testing
 
 #endif

@@ -3,8 +3,8 @@
 
 #include "support/geometry_builders.h"
 #include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/index_set_iterator.h"
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ template <int N>
 Zel::IndexSet<N, int> nodeSet(const Zel::OpenEndedRange<N, int>& bounds,
                               std::initializer_list<Zel::OpenEndedRange<N, int> > boxes)
 {
-    typedef Zel::IndexSetAccess<N> Access;
+    typedef Zel::Internal::IndexSetAccess<N> Access;
     Zel::IndexSet<N, int> set;
-    Zel::IndexSetNode<N>& n = Access::makeNode(set);
+    Zel::Internal::IndexSetNode<N>& n = Access::makeNode(set);
     n.bounds = bounds;
     for (const Zel::OpenEndedRange<N, int>& b : boxes) Access::setBox(n.children[n.childCount++], b);
     n.cachedSize = -1;
@@ -39,7 +39,7 @@ template <int N>
 std::vector<Zel::OpenEndedRange<N, int> > leavesOf(const Zel::IndexSet<N, int>& set)
 {
     std::vector<Zel::OpenEndedRange<N, int> > out;
-    Zel::IndexSetIterator<N> walk(set);
+    Zel::Internal::IndexSetIterator<N> walk(set);
     while (walk.next()) out.push_back(*walk.current);
     return out;
 }
@@ -49,7 +49,7 @@ template <int N>
 std::string shape(const Zel::IndexSet<N, int>& set)
 {
     std::ostringstream os;
-    Zel::IndexSetIterator<N> walk(set);
+    Zel::Internal::IndexSetIterator<N> walk(set);
     while (walk.next()) {
         os << (os.tellp() > 0 ? " " : "") << walk.stack.size() << ":" << *walk.current;
     }
@@ -62,8 +62,8 @@ std::string shape(const Zel::IndexSet<N, int>& set)
 template <int N>
 ::testing::AssertionResult treeIsSound(const Zel::IndexSet<N, int>& set)
 {
-    typedef Zel::IndexSetAccess<N> Access;
-    typedef Zel::IndexSetNode<N> Node;
+    typedef Zel::Internal::IndexSetAccess<N> Access;
+    typedef Zel::Internal::IndexSetNode<N> Node;
     if (!Access::isNode(set)) return ::testing::AssertionSuccess();
     struct Item { const Node* node; bool root; };
     std::vector<Item> work{{&Access::node(set), true}};

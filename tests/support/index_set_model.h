@@ -8,8 +8,8 @@
 
 #include "support/geometry_builders.h"
 #include "zel/foundation/indexset/index_set.h"
-#include "zel/foundation/indexset/index_set_iterator.h"
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <cstdint>
 #include <limits>
@@ -30,63 +30,63 @@ public:
     typedef ZelModel::OpenEndedRange<N, int> Range;
     typedef ZelModel::FixedVector<N, int> Point;
 
-    explicit PointModel(int side = 1) : m_side(side), m_cells(cellCount(side), 0) {}
+    explicit PointModel(int side = 1) : side_(side), cells_(cellCount(side), 0) {}
 
-    int side() const { return m_side; }
-    Range grid() const { return Range(Point(0), Point(m_side)); }
+    int side() const { return side_; }
+    Range grid() const { return Range(Point(0), Point(side_)); }
 
     bool inGrid(const Point& p) const
     {
         for (int d = 0; d < N; ++d)
-            if (p[d] < 0 || p[d] >= m_side) return false;
+            if (p[d] < 0 || p[d] >= side_) return false;
         return true;
     }
 
-    bool holds(const Point& p) const { return inGrid(p) && m_cells[index(p)] != 0; }
+    bool holds(const Point& p) const { return inGrid(p) && cells_[index(p)] != 0; }
 
     void add(const Range& r) { set(r, 1); }
     void remove(const Range& r) { set(r, 0); }
-    void clear() { m_cells.assign(m_cells.size(), 0); }
+    void clear() { cells_.assign(cells_.size(), 0); }
 
     void add(const PointModel& o)
     {
-        for (std::size_t i = 0; i < m_cells.size(); ++i) m_cells[i] = m_cells[i] | o.m_cells[i];
+        for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = cells_[i] | o.cells_[i];
     }
     void remove(const PointModel& o)
     {
-        for (std::size_t i = 0; i < m_cells.size(); ++i) m_cells[i] = m_cells[i] & ~o.m_cells[i];
+        for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = cells_[i] & ~o.cells_[i];
     }
     void intersect(const PointModel& o)
     {
-        for (std::size_t i = 0; i < m_cells.size(); ++i) m_cells[i] = m_cells[i] & o.m_cells[i];
+        for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = cells_[i] & o.cells_[i];
     }
     void intersect(const Range& r)
     {
         forEach(grid(), [&](const Point& p) {
-            if (!r.contains(p)) m_cells[index(p)] = 0;
+            if (!r.contains(p)) cells_[index(p)] = 0;
         });
     }
 
     std::int64_t count() const
     {
         std::int64_t n = 0;
-        for (char c : m_cells) n += c;
+        for (char c : cells_) n += c;
         return n;
     }
 
     bool subsetOf(const PointModel& o) const
     {
-        for (std::size_t i = 0; i < m_cells.size(); ++i)
-            if (m_cells[i] && !o.m_cells[i]) return false;
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+            if (cells_[i] && !o.cells_[i]) return false;
         return true;
     }
     bool meets(const PointModel& o) const
     {
-        for (std::size_t i = 0; i < m_cells.size(); ++i)
-            if (m_cells[i] && o.m_cells[i]) return true;
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+            if (cells_[i] && o.cells_[i]) return true;
         return false;
     }
-    bool samePoints(const PointModel& o) const { return m_cells == o.m_cells; }
+    bool samePoints(const PointModel& o) const { return cells_ == o.cells_; }
 
     bool meets(const Range& r) const
     {
@@ -105,7 +105,7 @@ public:
     // Bounding box of the points held; meaningful when count() > 0.
     Range boundingBox() const
     {
-        Range b(Point(m_side), Point(-1));
+        Range b(Point(side_), Point(-1));
         forEach(grid(), [&](const Point& p) {
             if (!holds(p)) return;
             for (int d = 0; d < N; ++d) {
@@ -144,7 +144,7 @@ private:
     std::size_t index(const Point& p) const
     {
         std::size_t i = 0;
-        for (int d = 0; d < N; ++d) i = i * static_cast<std::size_t>(m_side) + static_cast<std::size_t>(p[d]);
+        for (int d = 0; d < N; ++d) i = i * static_cast<std::size_t>(side_) + static_cast<std::size_t>(p[d]);
         return i;
     }
 
@@ -153,11 +153,11 @@ private:
         Range clipped = r;
         if (clipped.isEmpty()) return;
         clipped.intersect(grid());
-        forEach(clipped, [&](const Point& p) { m_cells[index(p)] = v; });
+        forEach(clipped, [&](const Point& p) { cells_[index(p)] = v; });
     }
 
-    int m_side;
-    std::vector<char> m_cells;
+    int side_;
+    std::vector<char> cells_;
 };
 
 // The structural invariants of a set's tree, or a description of the first
@@ -170,8 +170,8 @@ private:
 template <int N>
 std::string treeFault(const ZelModel::IndexSet<N, int>& set)
 {
-    typedef ZelModel::IndexSetAccess<N> Access;
-    typedef ZelModel::IndexSetNode<N> Node;
+    typedef ZelModel::Internal::IndexSetAccess<N> Access;
+    typedef ZelModel::Internal::IndexSetNode<N> Node;
     typedef ZelModel::OpenEndedRange<N, int> Range;
     if (!Access::isNode(set)) return std::string();
     struct Item { const Node* node; const Node* parent; const Node* cell; };
@@ -240,7 +240,7 @@ std::string leafFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>
     if (!fault.empty()) return fault;
     std::ostringstream os;
     std::vector<Range> leaves;
-    ZelModel::IndexSetIterator<N> walk(set);
+    ZelModel::Internal::IndexSetIterator<N> walk(set);
     while (walk.next()) leaves.push_back(*walk.current);
     std::int64_t leafPoints = 0;
     for (std::size_t i = 0; i < leaves.size(); ++i) {
@@ -299,34 +299,34 @@ std::string modelFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N
 class ByteSource
 {
 public:
-    ByteSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool exhausted() const { return m_pos >= m_size; }
+    ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool exhausted() const { return pos_ >= size_; }
     int pick(int lo, int hi)
     {
-        if (m_pos >= m_size || hi <= lo) return lo;
-        return lo + static_cast<int>(m_data[m_pos++] % static_cast<unsigned>(hi - lo + 1));
+        if (pos_ >= size_ || hi <= lo) return lo;
+        return lo + static_cast<int>(data_[pos_++] % static_cast<unsigned>(hi - lo + 1));
     }
 
 private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
 };
 
 template <typename Engine>
 class EngineSource
 {
 public:
-    explicit EngineSource(Engine& engine) : m_engine(engine) {}
+    explicit EngineSource(Engine& engine) : engine_(engine) {}
     bool exhausted() const { return false; }
     int pick(int lo, int hi)
     {
         if (hi <= lo) return lo;
-        return lo + static_cast<int>(m_engine() % static_cast<unsigned>(hi - lo + 1));
+        return lo + static_cast<int>(engine_() % static_cast<unsigned>(hi - lo + 1));
     }
 
 private:
-    Engine& m_engine;
+    Engine& engine_;
 };
 
 // A random mix of every set operation on two sets (plain or partitioned)
@@ -340,17 +340,17 @@ public:
     typedef ZelModel::FixedVector<N, int> Point;
 
     MixRun(Source& source, int side, int maxLength)
-        : m_src(source), m_side(side), m_maxLength(maxLength), m_a(side), m_b(side)
+        : src_(source), side_(side), maxLength_(maxLength), a_(side), b_(side)
     {
     }
 
     // Runs up to steps operations; the text of the first fault, or empty.
     std::string run(int steps)
     {
-        fresh(m_setA, m_a);
-        fresh(m_setB, m_b);
+        fresh(setA_, a_);
+        fresh(setB_, b_);
         std::string fault = check("start");
-        for (int step = 0; fault.empty() && step < steps && !m_src.exhausted(); ++step) fault = this->step();
+        for (int step = 0; fault.empty() && step < steps && !src_.exhausted(); ++step) fault = this->step();
         return fault;
     }
 
@@ -359,21 +359,21 @@ private:
     {
         Range r;
         for (int d = 0; d < N; ++d) {
-            r.begin[d] = m_src.pick(0, m_side - 1);
-            r.end[d] = r.begin[d] + m_src.pick(0, m_maxLength);
-            if (r.end[d] > m_side) r.end[d] = m_side;
+            r.begin[d] = src_.pick(0, side_ - 1);
+            r.end[d] = r.begin[d] + src_.pick(0, maxLength_);
+            if (r.end[d] > side_) r.end[d] = side_;
         }
         // Now and then an inverted box: it holds no point.
-        if (m_src.pick(0, 15) == 0) std::swap(r.begin[0], r.end[0]);
+        if (src_.pick(0, 15) == 0) std::swap(r.begin[0], r.end[0]);
         return r;
     }
 
     Point point()
     {
         Point p;
-        for (int d = 0; d < N; ++d) p[d] = m_src.pick(0, m_side - 1);
+        for (int d = 0; d < N; ++d) p[d] = src_.pick(0, side_ - 1);
         // A point whose unit box cannot be represented is never held.
-        if (m_src.pick(0, 15) == 0) p[m_src.pick(0, N - 1)] = std::numeric_limits<int>::max();
+        if (src_.pick(0, 15) == 0) p[src_.pick(0, N - 1)] = std::numeric_limits<int>::max();
         return p;
     }
 
@@ -382,36 +382,36 @@ private:
     void fresh(Set& s, PointModel<N>& m)
     {
         m.clear();
-        if (m_src.pick(0, 1) == 0) {
+        if (src_.pick(0, 1) == 0) {
             s = Set();
         } else {
             Point block;
-            for (int d = 0; d < N; ++d) block[d] = m_src.pick(1, 3);
+            for (int d = 0; d < N; ++d) block[d] = src_.pick(1, 3);
             s = Set(block, box());
         }
-        const int boxes = m_src.pick(0, 5);
+        const int boxes = src_.pick(0, 5);
         for (int i = 0; i < boxes; ++i) {
             const Range r = box();
             s.add(r);
             m.add(r);
         }
-        m_trace << " fresh" << (ZelModel::IndexSetAccess<N>::isNode(s) ? "(node)" : "(box)");
+        trace_ << " fresh" << (ZelModel::Internal::IndexSetAccess<N>::isNode(s) ? "(node)" : "(box)");
     }
 
     std::string check(const char* what)
     {
-        std::string fault = modelFault(m_setA, m_a);
+        std::string fault = modelFault(setA_, a_);
         const char* which = "A";
         if (fault.empty()) {
-            fault = modelFault(m_setB, m_b);
+            fault = modelFault(setB_, b_);
             which = "B";
         }
         if (fault.empty()) return fault;
         std::ostringstream os;
-        os << "N = " << N << ", after " << what << ", set " << which << ": " << fault << "\ntrace:" << m_trace.str()
+        os << "N = " << N << ", after " << what << ", set " << which << ": " << fault << "\ntrace:" << trace_.str()
            << "\nA:\n"
-           << m_setA.toString() << "B:\n"
-           << m_setB.toString();
+           << setA_.toString() << "B:\n"
+           << setB_.toString();
         return os.str();
     }
 
@@ -419,23 +419,23 @@ private:
     {
         if (got == want) return std::string();
         std::ostringstream os;
-        os << "N = " << N << ": " << what << " gives " << got << "\ntrace:" << m_trace.str() << "\nA:\n"
-           << m_setA.toString() << "B:\n"
-           << m_setB.toString();
+        os << "N = " << N << ": " << what << " gives " << got << "\ntrace:" << trace_.str() << "\nA:\n"
+           << setA_.toString() << "B:\n"
+           << setB_.toString();
         return os.str();
     }
 
-    static bool isNode(const Set& s) { return ZelModel::IndexSetAccess<N>::isNode(s); }
+    static bool isNode(const Set& s) { return ZelModel::Internal::IndexSetAccess<N>::isNode(s); }
 
     std::string step()
     {
-        Set& s = m_setA;
-        PointModel<N>& m = m_a;
-        switch (m_src.pick(0, 15)) {
+        Set& s = setA_;
+        PointModel<N>& m = a_;
+        switch (src_.pick(0, 15)) {
         case 0:
         case 1: {
             const Range r = box();
-            m_trace << " add " << r;
+            trace_ << " add " << r;
             s.add(r);
             m.add(r);
             return check("add box");
@@ -443,7 +443,7 @@ private:
         case 2:
         case 3: {
             const Range r = box();
-            m_trace << " remove " << r;
+            trace_ << " remove " << r;
             s.remove(r);
             m.remove(r);
             return check("remove box");
@@ -451,7 +451,7 @@ private:
         case 4: {
             const Point p = point();
             const Range unit(p, p + 1);
-            m_trace << " addPoint " << unit;
+            trace_ << " addPoint " << unit;
             s.add(p);
             m.add(unit);
             return check("add point");
@@ -459,31 +459,31 @@ private:
         case 5: {
             const Point p = point();
             const Range unit(p, p + 1);
-            m_trace << " removePoint " << unit;
+            trace_ << " removePoint " << unit;
             s.remove(p);
             m.remove(unit);
             return check("remove point");
         }
         case 6:
-            m_trace << " add B";
-            s.add(m_setB);
-            m.add(m_b);
+            trace_ << " add B";
+            s.add(setB_);
+            m.add(b_);
             return check("add set");
         case 7:
-            m_trace << " remove B";
-            s.remove(m_setB);
-            m.remove(m_b);
+            trace_ << " remove B";
+            s.remove(setB_);
+            m.remove(b_);
             return check("remove set");
         case 8: {
-            m_trace << " A = A & B";
-            const Set r = s.intersection(m_setB);
+            trace_ << " A = A & B";
+            const Set r = s.intersection(setB_);
             s = r;
-            m.intersect(m_b);
+            m.intersect(b_);
             return check("intersection with a set");
         }
         case 9: {
             const Range r = box();
-            m_trace << " A = A & " << r;
+            trace_ << " A = A & " << r;
             const Set result = s.intersection(r);
             s = result;
             m.intersect(r);
@@ -491,36 +491,36 @@ private:
         }
         case 10: {
             const Range r = box();
-            std::string fault = query("B subset of A", s.isSubset(m_setB), m_b.subsetOf(m));
-            if (fault.empty()) fault = query("A subset of B", m_setB.isSubset(s), m.subsetOf(m_b));
+            std::string fault = query("B subset of A", s.isSubset(setB_), b_.subsetOf(m));
+            if (fault.empty()) fault = query("A subset of B", setB_.isSubset(s), m.subsetOf(b_));
             if (fault.empty()) fault = query("box subset", s.isSubset(r), r.isEmpty() || m.covers(r));
             // An empty box set meets by the strict box test, which counts
             // no points: it has no model.
-            const bool emptyBox = (!isNode(s) && s.isEmpty()) || (!isNode(m_setB) && m_setB.isEmpty());
-            if (fault.empty() && !emptyBox) fault = query("A meets B", s.intersects(m_setB), m.meets(m_b));
-            if (fault.empty() && !emptyBox) fault = query("B meets A", m_setB.intersects(s), m.meets(m_b));
+            const bool emptyBox = (!isNode(s) && s.isEmpty()) || (!isNode(setB_) && setB_.isEmpty());
+            if (fault.empty() && !emptyBox) fault = query("A meets B", s.intersects(setB_), m.meets(b_));
+            if (fault.empty() && !emptyBox) fault = query("B meets A", setB_.intersects(s), m.meets(b_));
             if (fault.empty() && !r.isEmpty() && (isNode(s) || !s.isEmpty()))
                 fault = query("A meets box", s.intersects(r), m.meets(r));
             // Equal sets have the same points; with points, equal points mean
             // equal bounds, since bounds are exact.
-            const bool same = m.samePoints(m_b) && (m.count() > 0 || s.bounds() == m_setB.bounds());
-            if (fault.empty()) fault = query("A == B", s == m_setB, same);
-            if (fault.empty()) fault = query("A != B", s != m_setB, !same);
+            const bool same = m.samePoints(b_) && (m.count() > 0 || s.bounds() == setB_.bounds());
+            if (fault.empty()) fault = query("A == B", s == setB_, same);
+            if (fault.empty()) fault = query("A != B", s != setB_, !same);
             return fault.empty() ? check("queries") : fault;
         }
         case 11:
-            switch (m_src.pick(0, 3)) {
+            switch (src_.pick(0, 3)) {
             case 0:
-                m_trace << " A += A";
+                trace_ << " A += A";
                 s.add(s);
                 return check("add to itself");
             case 1:
-                m_trace << " A -= A";
+                trace_ << " A -= A";
                 s.remove(s);
                 m.clear();
                 return check("remove from itself");
             case 2: {
-                m_trace << " A = A & A";
+                trace_ << " A = A & A";
                 const Set r = s.intersection(s);
                 s = r;
                 return check("intersection with itself");
@@ -532,7 +532,7 @@ private:
                     fault = query("A meets A", s.intersects(s), m.count() > 0);
                 if (fault.empty()) {
                     // Removing its own bounds empties any set.
-                    m_trace << " A -= bounds(A)";
+                    trace_ << " A -= bounds(A)";
                     s.remove(s.bounds());
                     m.clear();
                     fault = check("remove own bounds");
@@ -541,46 +541,46 @@ private:
             }
             }
         case 12:
-            m_trace << " clear";
+            trace_ << " clear";
             s.clear();
             m.clear();
             return check("clear");
         case 13:
-            m_trace << " swap";
+            trace_ << " swap";
             {
-                const Set t = m_setA;
-                m_setA = m_setB;
-                m_setB = t;
-                std::swap(m_a, m_b);
+                const Set t = setA_;
+                setA_ = setB_;
+                setB_ = t;
+                std::swap(a_, b_);
             }
             return check("swap");
         case 14:
-            fresh(m_setB, m_b);
+            fresh(setB_, b_);
             return check("fresh B");
         default:
-            if (m_src.pick(0, 1) == 0) {
+            if (src_.pick(0, 1) == 0) {
                 const Range r = box();
-                m_trace << " A = " << r;
+                trace_ << " A = " << r;
                 s = r;
                 m.clear();
                 m.add(r);
             } else {
-                m_trace << " A = B";
-                s = m_setB;
-                m = m_b;
+                trace_ << " A = B";
+                s = setB_;
+                m = b_;
             }
             return check("assignment");
         }
     }
 
-    Source& m_src;
-    int m_side;
-    int m_maxLength;
-    Set m_setA;
-    Set m_setB;
-    PointModel<N> m_a;
-    PointModel<N> m_b;
-    std::ostringstream m_trace;
+    Source& src_;
+    int side_;
+    int maxLength_;
+    Set setA_;
+    Set setB_;
+    PointModel<N> a_;
+    PointModel<N> b_;
+    std::ostringstream trace_;
 };
 
 }

@@ -4,13 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "zel/converters/basic_down_scale_converter.h"
 #include "zel/converters/composite_converter.h"
-#include "zel/converters/copy_converter.h"
-#include "zel/converters/down_scale_converter.h"
-#include "zel/converters/float_converter.h"
-#include "zel/converters/int1_copy_converter.h"
-#include "zel/converters/pure_type_converter.h"
+#include "zel/converters/internal/converter_families.h"
 #include "zel/foundation/exceptions/simple_exception.h"
 #include "zel/foundation/type_register.h"
 #include "zel/platform/type_name.h"
@@ -19,6 +14,7 @@ namespace Kova::Tirsel::Zel::Converters {
 
 namespace {
 
+using namespace Internal;
 using ConverterPtr = boost::shared_ptr<const IValueConverter>;
 using Create = ConverterPtr (*)(const ScaleOffset&);
 

@@ -9,11 +9,8 @@
 
 #include "support/converter_checks.h"
 #include "support/sample_buffer.h"
-#include "zel/converters/basic_down_scale_converter.h"
-#include "zel/converters/chained_converter.h"
-#include "zel/converters/copy_converter.h"
-#include "zel/converters/int1_copy_converter.h"
-#include "zel/converters/pure_type_converter.h"
+#include "zel/converters/internal/converter_families.h"
+#include "zel/converters/internal/chained_converter.h"
 #include "zel/foundation/exceptions/simple_exception.h"
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
@@ -23,13 +20,14 @@
 namespace Kova::Tirsel::Zel::Converters {
 namespace {
 
+using Internal::BasicDownScaleConverter;
 using Ptr = boost::shared_ptr<const IValueConverter>;
 using Factory = ValueConverterFactory;
 
 std::string className(const Ptr& conv)
 {
     const std::string name = Platform::readableTypeName(typeid(*conv));
-    const std::string prefix = "Kova::Tirsel::Zel::Converters::";
+    const std::string prefix = "Kova::Tirsel::Zel::Converters::Internal::";
     return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
 }
 

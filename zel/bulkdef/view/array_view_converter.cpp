@@ -3,7 +3,7 @@
 #include "zel/bulkdef/view/complete_view_def.h"
 #include "zel/bulkdef/view/composite_view_def.h"
 #include "zel/foundation/exceptions/simple_exception.h"
-#include "zel/foundation/indexset/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
 #include "zel/foundation/internal/wrapping.h"
 
 #include <climits>
@@ -205,7 +205,7 @@ void ArrayViewConverter<N>::convertRegion(const IndexSet<N, int>& s, IndexSet<N,
         out->add(converted);
         return;
     }
-    IndexSetIterator<N> leaves(s);
+    Kova::Tirsel::Zel::Internal::IndexSetIterator<N> leaves(s);
     while (leaves.next()) out->add(convertBox(*view_, *leaves.current));
 }
 

@@ -346,7 +346,7 @@ public:
         ASSERT_EQ(Testing::treeFault(got), "");
 
         Points leafUnion;
-        IndexSetIterator<N> leaves(s);
+        Kova::Tirsel::Zel::Internal::IndexSetIterator<N> leaves(s);
         while (leaves.next()) addPoints(converter_.convert(*leaves.current), &leafUnion);
         EXPECT_TRUE(holdsExactly(got, leafUnion)) << "union of the converted leaves";
 

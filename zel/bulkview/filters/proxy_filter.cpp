@@ -44,8 +44,23 @@ ProxyFilter::~ProxyFilter()
     }
 }
 
+void ProxyFilter::setClient(IClient* client)
+{
+    if (!controller_) {
+        StatefulBufferAccessorFilter::setClient(client);
+        return;
+    }
+    LightweightMutex::Lock lock(controller_->mutex_);
+    StatefulBufferAccessorFilter::setClient(client);
+}
+
 FixedVector<4, int> ProxyFilter::getSize() const
 {
+    if (!controller_)
+        return targetAccessor().getSize();
+    // The lock is re-entrant: a client told accessorUpdated inside a
+    // replacement asks for the size on the replacing thread.
+    LightweightMutex::Lock lock(controller_->mutex_);
     return targetAccessor().getSize();
 }
 

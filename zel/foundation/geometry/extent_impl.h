@@ -3,7 +3,6 @@
 
 #include "zel/foundation/geometry/closed_range.h"
 #include "zel/foundation/geometry/open_ended_range.h"
-#include "zel/foundation/geometry/wrapping.h"
 
 #include <climits>
 #include <cstdint>
@@ -38,9 +37,9 @@ public:
 
     bool isEmpty() const { return count == 0; }
 
-    int at(int i) const { return Detail::wrappingAdd(first, Detail::wrappingMul(i, step)); }
+    int at(int i) const { return wrapAdd(first, wrapMul(i, step)); }
 
-    int last() const { return at(Detail::wrappingSub(count, 1)); }
+    int last() const { return at(wrapSub(count, 1)); }
 
     int getMin() const { return step > 0 ? first : last(); }
     int getMax() const { return step >= 1 ? last() : first; }
@@ -53,7 +52,7 @@ public:
     // The same points in the opposite order.
     ExtentImpl reversed() const
     {
-        return ExtentImpl(count == 0 ? first : last(), count, Detail::wrappingSub(0, step));
+        return ExtentImpl(count == 0 ? first : last(), count, wrapSub(0, step));
     }
 
     // The element indices {0, 1, count}.
@@ -62,14 +61,14 @@ public:
     // o read in this extent's index space, expressed in its coordinates.
     ExtentImpl compose(const ExtentImpl& o) const
     {
-        return ExtentImpl(Detail::wrappingAdd(Detail::wrappingMul(o.first, step), first), o.count,
-                          Detail::wrappingMul(o.step, step));
+        return ExtentImpl(wrapAdd(wrapMul(o.first, step), first), o.count,
+                          wrapMul(o.step, step));
     }
 
     // The elements whose indices lie in r.
     ExtentImpl subExtent(const OpenEndedRange<1, int>& r) const
     {
-        return ExtentImpl(at(r.begin[0]), Detail::wrappingSub(r.end[0], r.begin[0]), step);
+        return ExtentImpl(at(r.begin[0]), wrapSub(r.end[0], r.begin[0]), step);
     }
 
     // The half-open box [min, max + abs(step)); tight: [min, max + 1). Empty
@@ -79,9 +78,9 @@ public:
         const int lo = getMin();
         int hi;
         if (tight && count > 0)
-            hi = Detail::wrappingAdd(getMax(), 1);
+            hi = wrapAdd(getMax(), 1);
         else
-            hi = Detail::wrappingAdd(getMax(), step < 0 ? Detail::wrappingSub(0, step) : step);
+            hi = wrapAdd(getMax(), step < 0 ? wrapSub(0, step) : step);
         return OpenEndedRange<1, int>(lo, hi);
     }
 
@@ -213,6 +212,12 @@ public:
     }
 
 private:
+    // The single-extent operations wrap modulo 2^32 as the vectors do; signed
+    // overflow is undefined, so they run on the unsigned type.
+    static int wrapAdd(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+    static int wrapSub(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); }
+    static int wrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
+
     static std::int64_t magnitude(int v) { return v < 0 ? -std::int64_t(v) : std::int64_t(v); }
 
     // v mod m in [0, m), for m > 0.

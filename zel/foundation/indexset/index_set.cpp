@@ -1,38 +1,44 @@
 #include "zel/foundation/indexset/index_set.h"
 
-#include "zel/foundation/indexset/index_set_iterator.h"
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/internal/index_set_iterator.h"
+#include "zel/foundation/indexset/internal/index_set_node.h"
 
 #include <ostream>
 #include <sstream>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
+
+using Internal::IndexSetAccess;
+using Internal::IndexSetNode;
+using Internal::LeafIndex;
+using Internal::IndexSetIterator;
+using Internal::pointCount;
 
 template <int N>
 IndexSet<N, int>::IndexSet()
-    : m_data(Range())
+    : data_(Range())
 {
 }
 
 template <int N>
 IndexSet<N, int>::IndexSet(const Point& p)
-    : m_data(Range(p, p + 1))
+    : data_(Range(p, p + 1))
 {
 }
 
 template <int N>
 IndexSet<N, int>::IndexSet(const Range& r)
-    : m_data(r)
+    : data_(r)
 {
 }
 
 template <int N>
 IndexSet<N, int>::IndexSet(const IndexSet& other)
-    : m_data(Range())
+    : data_(Range())
 {
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(other)) {
-        m_data = *b;
+        data_ = *b;
     } else {
         IndexSetNode<N> copy(Access::node(other));
         Access::setNode(*this, boost::move(copy));
@@ -68,7 +74,7 @@ bool IndexSet<N, int>::isRange() const
     typedef IndexSetAccess<N> Access;
     if (Access::box(*this)) return true;
     const IndexSetNode<N>& n = Access::node(*this);
-    return n.size() == pointCount(n.bounds);
+    return n.fills(n.bounds);
 }
 
 template <int N>
@@ -109,26 +115,61 @@ const OpenEndedRange<N, int>* IndexSet<N, int>::findRange(const Point& p) const
     return n.bounds.contains(p) ? n.findLeaf(p) : nullptr;
 }
 
+namespace {
+
+// The leaf that holds p, through the query index once the set has one.
+template <int N>
+bool leafHolding(const IndexSet<N, int>& s, const FixedVector<N, int>& p, OpenEndedRange<N, int>& out)
+{
+    typedef IndexSetAccess<N> Access;
+    if (const OpenEndedRange<N, int>* b = Access::box(s)) {
+        if (!b->contains(p)) return false;
+        out = *b;
+        return true;
+    }
+    const IndexSetNode<N>& n = Access::node(s);
+    if (!n.bounds.contains(p)) return false;
+    if (const LeafIndex<N>* index = n.queryIndex()) return index->leafAt(p, out);
+    std::uint32_t visits = 0;
+    const OpenEndedRange<N, int>* leaf = n.findLeaf(p, &visits);
+    n.chargeWalk(visits);
+    if (!leaf) return false;
+    out = *leaf;
+    return true;
+}
+
+}
+
 template <int N>
 OpenEndedRange<N, int> IndexSet<N, int>::getAnyRange(const Point& p) const
 {
-    const Range* r = findRange(p);
-    return r ? *r : Range();
+    Range leaf;
+    return leafHolding(*this, p, leaf) ? leaf : Range();
 }
 
 template <int N>
 bool IndexSet<N, int>::contains(const Point& p) const
 {
-    return findRange(p) != nullptr;
+    Range leaf;
+    return leafHolding(*this, p, leaf);
 }
 
+// The index answers for a box that is not empty; an empty box can still meet
+// a leaf by the strict test, and is left to the walk.
 template <int N>
 bool IndexSet<N, int>::intersects(const Range& r) const
 {
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(*this)) return b->intersects(r);
     const IndexSetNode<N>& n = Access::node(*this);
-    return n.bounds.intersects(r) && n.intersectsLeaf(r);
+    if (!n.bounds.intersects(r)) return false;
+    if (!r.isEmpty()) {
+        if (const LeafIndex<N>* index = n.queryIndex()) return index->meets(r);
+    }
+    std::uint32_t visits = 0;
+    const bool hit = n.intersectsLeaf(r, &visits);
+    n.chargeWalk(visits);
+    return hit;
 }
 
 template <int N>
@@ -137,7 +178,7 @@ bool IndexSet<N, int>::operator==(const Range& r) const
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(*this)) return *b == r;
     const IndexSetNode<N>& n = Access::node(*this);
-    return n.bounds == r && n.size() == pointCount(r);
+    return n.bounds == r && n.fills(r);
 }
 
 template <int N>
@@ -164,7 +205,7 @@ void IndexSet<N, int>::add(const Range& r)
     if (box.isEmpty()) return;
     IndexSetNode<N>& root = Access::node(*this);
     if (!root.blockStructured && box.contains(root.bounds)) {
-        m_data = box;
+        data_ = box;
         return;
     }
     root.add(box);
@@ -202,4 +243,4 @@ template class IndexSet<2, int>;
 template class IndexSet<3, int>;
 template class IndexSet<4, int>;
 
-}}}
+}

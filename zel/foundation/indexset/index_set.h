@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <string>
 
-namespace Kova { namespace Tirsel { namespace Zel {
+namespace Kova::Tirsel::Zel {
 
+namespace Internal {
 template <int N> class IndexSetNode;
 template <int N> struct IndexSetAccess;
+}
+
 template <int N, typename T> class IndexSet;
 
 // A set of integer points of N axes (N = 1 to 4). It is held either as one box
@@ -108,14 +111,14 @@ public:
     std::string toString();
 
 private:
-    friend class IndexSetNode<N>;
-    friend struct IndexSetAccess<N>;
+    friend class Internal::IndexSetNode<N>;
+    friend struct Internal::IndexSetAccess<N>;
 
     const Range* findRange(const Point& p) const;
 
-    boost::variant<Range, boost::recursive_wrapper<IndexSetNode<N> > > m_data;
+    boost::variant<Range, boost::recursive_wrapper<Internal::IndexSetNode<N> > > data_;
 };
 
-}}}
+}
 
 #endif

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using Kova::Tirsel::Zel::Testing::box;
 using Kova::Tirsel::Zel::Testing::nodeSet;
 using Kova::Tirsel::Zel::Testing::shape;

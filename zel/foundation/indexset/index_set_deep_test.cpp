@@ -19,6 +19,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using Kova::Tirsel::Zel::Testing::span;
 
 typedef IndexSet<1, int> Set1;

@@ -1,6 +1,16 @@
-#include "zel/foundation/indexset/index_set_node.h"
+#include "zel/foundation/indexset/index_set.h"
 
-namespace Kova { namespace Tirsel { namespace Zel {
+#include "zel/foundation/indexset/internal/index_set_node.h"
+
+#include <vector>
+
+namespace Kova::Tirsel::Zel {
+
+using Internal::IndexSetAccess;
+using Internal::IndexSetNode;
+using Internal::LeafIndex;
+using Internal::RangeList;
+using Internal::WalkStack;
 
 // The set tests and intersections. All of them only read the sets they are
 // given; intersections build temporary sets of their own.
@@ -10,36 +20,62 @@ namespace {
 // Subtracts the leaf boxes below root from pieces, skipping subtrees whose
 // bounds miss region and stopping as soon as nothing is left.
 template <int N>
-void coverLeaves(const IndexSetNode<N>& root, const OpenEndedRange<N, int>& region, RangeList<N>& pieces)
+void coverLeaves(const IndexSetNode<N>& root, const OpenEndedRange<N, int>& region, RangeList<N>& pieces,
+                 std::uint32_t& visits)
 {
-    typedef IndexSetAccess<N> Access;
-    typedef IndexSetNode<N> Node;
     if (pieces.empty() || !root.bounds.intersects(region)) return;
-    struct Entry { const Node* node; std::uint32_t next; };
-    WalkStack<Entry> stack;
-    stack.push(Entry{&root, 0});
-    while (!stack.empty()) {
-        Entry& top = stack.top();
-        if (top.next >= top.node->childCount) {
-            stack.pop();
-            continue;
-        }
-        const IndexSet<N, int>& child = top.node->children[top.next++];
-        if (const OpenEndedRange<N, int>* b = Access::box(child)) {
-            pieces.subtract(*b);
-            if (pieces.empty()) return;
-        } else {
-            const Node& m = Access::node(child);
-            if (m.bounds.intersects(region)) stack.push(Entry{&m, 0});
-        }
+    IndexSetNode<N>::everyLeafIn(root, region, [&](const OpenEndedRange<N, int>& b) {
+        ++visits;
+        pieces.subtract(b);
+        return !pieces.empty();
+    });
+}
+
+// The same through the query index: the leaves that meet region, in the
+// order of the walk. A leaf that meets no piece changes nothing, so the
+// pieces left are those of the walk.
+template <int N>
+void coverLeaves(const LeafIndex<N>& index, const OpenEndedRange<N, int>& region, RangeList<N>& pieces)
+{
+    if (pieces.empty()) return;
+    std::vector<typename LeafIndex<N>::Leaf> met;
+    index.meeting(region, met);
+    for (const typename LeafIndex<N>::Leaf& leaf : met) {
+        pieces.subtract(leaf.box);
+        if (pieces.empty()) return;
     }
+}
+
+// Whether every leaf below o lies in the leaves of index: each one on its
+// own, which gives the answer of subtracting the set's leaves from all of
+// them at once (whether points are left does not depend on the order).
+template <int N>
+bool coveredLeaves(const LeafIndex<N>& index, const IndexSetNode<N>& o)
+{
+    std::vector<typename LeafIndex<N>::Leaf> met;
+    return IndexSetNode<N>::everyLeafIn(o, o.bounds, [&](const OpenEndedRange<N, int>& b) {
+        RangeList<N> piece(b);
+        met.clear();
+        index.meeting(b, met);
+        for (std::size_t i = 0; i < met.size() && !piece.empty(); ++i) piece.subtract(met[i].box);
+        return piece.empty();
+    });
+}
+
+// Whether some leaf below x that lies in region meets a leaf of index.
+template <int N>
+bool anyLeafMeets(const IndexSetNode<N>& x, const OpenEndedRange<N, int>& region, const LeafIndex<N>& index)
+{
+    return !IndexSetNode<N>::everyLeafIn(x, region, [&](const OpenEndedRange<N, int>& b) {
+        return !(b.intersects(region) && index.meets(b));
+    });
 }
 
 // Whether some leaf below x meets some leaf below y. A pair of nodes is
 // looked at only when their bounds meet; a box against a subtree is the
 // overlap walk of the box query.
 template <int N>
-bool leavesMeet(const IndexSetNode<N>& x, const IndexSetNode<N>& y)
+bool leavesMeet(const IndexSetNode<N>& x, const IndexSetNode<N>& y, std::uint32_t& visits)
 {
     typedef IndexSetAccess<N> Access;
     typedef IndexSetNode<N> Node;
@@ -49,6 +85,7 @@ bool leavesMeet(const IndexSetNode<N>& x, const IndexSetNode<N>& y)
     while (!work.empty()) {
         const Pair p = work.top();
         work.pop();
+        ++visits;
         if (!p.a->bounds.intersects(p.b->bounds)) continue;
         for (std::uint32_t i = 0; i < p.a->childCount; ++i) {
             const IndexSet<N, int>& c = p.a->children[i];
@@ -82,7 +119,14 @@ bool IndexSet<N, int>::isSubset(const Range& r) const
     if (!n.bounds.contains(r)) return false;
     const Range region = r;
     RangeList<N> pieces(region);
-    coverLeaves(n, region, pieces);
+    if (pieces.empty()) return true;
+    if (const LeafIndex<N>* index = n.queryIndex()) {
+        coverLeaves(*index, region, pieces);
+        return pieces.empty();
+    }
+    std::uint32_t visits = 0;
+    coverLeaves(n, region, pieces, visits);
+    n.chargeWalk(visits);
     return pieces.empty();
 }
 
@@ -96,9 +140,12 @@ bool IndexSet<N, int>::isSubset(const IndexSet& o) const
     if (const Range* b = Access::box(*this)) return b->contains(other.bounds);
     const IndexSetNode<N>& n = Access::node(*this);
     if (!n.bounds.contains(other.bounds)) return false;
+    if (const LeafIndex<N>* index = n.queryIndex()) return coveredLeaves(*index, other);
     RangeList<N> pieces;
     other.collectLeaves(pieces);
-    coverLeaves(n, other.bounds, pieces);
+    std::uint32_t visits = 0;
+    coverLeaves(n, other.bounds, pieces, visits);
+    n.chargeWalk(visits);
     return pieces.empty();
 }
 
@@ -122,7 +169,14 @@ bool IndexSet<N, int>::intersects(const IndexSet& o) const
     if (const Range* b = Access::box(*this)) return o.intersects(*b);
     const IndexSetNode<N>& x = Access::node(*this);
     const IndexSetNode<N>& y = Access::node(o);
-    return x.bounds.intersects(y.bounds) && leavesMeet(x, y);
+    if (!x.bounds.intersects(y.bounds)) return false;
+    if (const LeafIndex<N>* index = y.queryIndex()) return anyLeafMeets(x, y.bounds, *index);
+    if (const LeafIndex<N>* index = x.queryIndex()) return anyLeafMeets(y, x.bounds, *index);
+    std::uint32_t visits = 0;
+    const bool meet = leavesMeet(x, y, visits);
+    x.chargeWalk(visits);
+    y.chargeWalk(visits);
+    return meet;
 }
 
 // A box that lies inside the set is the answer itself; otherwise the result
@@ -172,4 +226,4 @@ ZEL_INDEX_SET_OPERATIONS(4)
 
 #undef ZEL_INDEX_SET_OPERATIONS
 
-}}}
+}

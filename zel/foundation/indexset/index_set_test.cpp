@@ -11,6 +11,7 @@
 namespace {
 
 using namespace Kova::Tirsel::Zel;
+using namespace Kova::Tirsel::Zel::Internal;
 using Kova::Tirsel::Zel::Testing::box;
 using Kova::Tirsel::Zel::Testing::nodeSet;
 using Kova::Tirsel::Zel::Testing::span;
@@ -102,6 +103,39 @@ TEST(IndexSet, CountsAreSixtyFourBitAndNeverNegative)
     EXPECT_EQ(4294967294LL, split.size());
     EXPECT_EQ(4294967295LL, split.boundsSize());
     EXPECT_FALSE(split.isRange());
+}
+
+// Counts beyond 2^63 - 1 saturate, so whether a set fills a box is decided
+// from the exact sums, and an empty axis empties a box whatever the others
+// span.
+TEST(IndexSet, CountsNearTheLimitsStayExact)
+{
+    const int lo = std::numeric_limits<int>::min();
+    const int hi = std::numeric_limits<int>::max();
+    const std::int64_t saturated = std::numeric_limits<std::int64_t>::max();
+
+    const IndexSet<3, int> flat(Testing::box<3>({lo, lo, 7}, {hi, hi, 7}));
+    EXPECT_EQ(0, flat.size());
+    EXPECT_EQ(0, flat.boundsSize());
+    EXPECT_TRUE(flat.isEmpty());
+
+    // Two slabs with the row 0 missing between them.
+    Set2 holed(box({lo, lo}, {hi, 0}));
+    holed.add(box({lo, 1}, {hi, hi}));
+    ASSERT_EQ(box({lo, lo}, {hi, hi}), holed.bounds());
+    EXPECT_EQ(saturated, holed.size());
+    EXPECT_EQ(saturated, holed.boundsSize());
+    EXPECT_FALSE(holed.isRange());
+    EXPECT_FALSE(holed == box({lo, lo}, {hi, hi}));
+    EXPECT_TRUE(holed != box({lo, lo}, {hi, hi}));
+    EXPECT_FALSE(holed == Set2(box({lo, lo}, {hi, hi})));
+
+    // The same bounds filled by two leaves: equal to the box.
+    Set2 filled = nodeSet<2>(box({lo, lo}, {hi, hi}), {box({lo, lo}, {0, hi}), box({0, lo}, {hi, hi})});
+    EXPECT_EQ(saturated, filled.size());
+    EXPECT_TRUE(filled.isRange());
+    EXPECT_TRUE(filled == box({lo, lo}, {hi, hi}));
+    EXPECT_TRUE(filled == Set2(box({lo, lo}, {hi, hi})));
 }
 
 TEST(IndexSet, DumpPrintsDepthOfNestedBoxes)

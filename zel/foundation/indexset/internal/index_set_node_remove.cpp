@@ -1,0 +1,251 @@
+#include "zel/foundation/indexset/internal/index_set_node.h"
+
+namespace Kova::Tirsel::Zel::Internal {
+
+// Removal walks the tree with an explicit stack, since sorted input builds
+// trees far deeper than the call stack could follow.
+//
+// Every step that allocates comes before the change it prepares, and a slot
+// that dies is left as something compaction can fill without allocating: a
+// dead slot that a later node child may move into holds an empty node (two
+// nodes exchange their heap pointers), any other one the empty box [0,0).
+// So when an allocation fails the tree can always be brought back to a valid
+// state: dead slots compacted, bounds still containing every leaf, counts
+// stale. The pieces of leaves dissolved at the levels in progress are lost.
+
+// The state of removeRange at one node of the walk.
+template <int N>
+struct IndexSetNode<N>::RemoveFrame
+{
+    explicit RemoveFrame(IndexSetNode* n = nullptr) : node(n) {}
+
+    IndexSetNode* node;
+    // Next slot to visit.
+    std::uint32_t next = 0;
+    // Some slot has died and compaction is due.
+    bool emptied = false;
+    // The frame above works on the child in slot next - 1.
+    bool descended = false;
+    // From the first leaf that could not be cut in place on, the leaves that
+    // r meets are dissolved into pieces.
+    bool dissolving = false;
+    Range newBounds;
+    RangeList<N> pieces;
+};
+
+template <int N>
+bool IndexSetNode<N>::isDeadSlot(std::uint32_t i) const
+{
+    if (const Range* b = Access::box(children[i])) return b->isEmpty();
+    const IndexSetNode& n = Access::node(children[i]);
+    return !n.blockStructured && n.childCount == 0;
+}
+
+template <int N>
+void IndexSetNode<N>::killSlot(std::uint32_t i)
+{
+    for (std::uint32_t j = i + 1; j < childCount; ++j) {
+        if (Access::isNode(children[j])) {
+            if (!Access::isNode(children[i])) Access::makeNode(children[i]);
+            return;
+        }
+    }
+    Access::setBox(children[i], Range());
+}
+
+// Slot i holds a node with exactly one child, which takes the node's place.
+// A node child is moved out by exchanging heap pointers; the one allocation
+// (the empty node left behind in its old slot) comes before any change.
+template <int N>
+void IndexSetNode<N>::takeOnlyChild(std::uint32_t i)
+{
+    Set& slot = children[i];
+    IndexSetNode& m = Access::node(slot);
+    if (const Range* b = Access::box(m.children[0])) {
+        const Range only = *b;
+        Access::setBox(slot, only);
+        return;
+    }
+    Set holder;
+    Access::makeNode(holder);
+    Access::swap(holder, m.children[0]);
+    Access::swap(slot, holder);
+    // holder now owns the emptied node and releases it.
+}
+
+template <int N>
+void IndexSetNode<N>::compactChildren()
+{
+    std::int64_t f = 0;
+    std::int64_t l = static_cast<std::int64_t>(childCount) - 1;
+    while (f <= l) {
+        while (f <= l && !isDeadSlot(static_cast<std::uint32_t>(f))) ++f;
+        if (f >= l) break;
+        bool stop = false;
+        while (isDeadSlot(static_cast<std::uint32_t>(l))) {
+            --l;
+            if (f >= l) {
+                stop = true;
+                break;
+            }
+        }
+        if (stop) break;
+        Set& to = children[f];
+        Set& from = children[l];
+        if (const Range* b = Access::box(from)) {
+            const Range moved = *b;
+            Access::setBox(to, moved);
+        } else {
+            // Both hold nodes (see killSlot): the pointers are exchanged.
+            Access::swap(to, from);
+        }
+        ++f;
+        --l;
+    }
+    childCount = static_cast<std::uint32_t>(f);
+}
+
+// The walk: each frame visits its node's slots in order, descends into the
+// child nodes that r meets (removeFromChild), settles each child once it is
+// done (settleChild), and rebuilds the node when its last slot is visited
+// (finishRemoval).
+template <int N>
+void IndexSetNode<N>::removeRange(const Range& rIn)
+{
+    const Range r = rIn;
+    WalkStack<RemoveFrame, 32> stack;
+    stack.push(RemoveFrame(this));
+    try {
+        while (!stack.empty()) {
+            RemoveFrame& f = stack.top();
+            IndexSetNode& n = *f.node;
+            if (f.descended) {
+                n.settleChild(f);
+            } else if (f.next < n.childCount) {
+                if (IndexSetNode* inner = n.removeFromChild(f, r)) stack.push(RemoveFrame(inner));
+            } else {
+                n.finishRemoval(f);
+                stack.pop();
+            }
+        }
+    } catch (...) {
+        // Bring every node in progress back to a valid state, innermost
+        // first: its dead slots (an emptied child node included) compacted,
+        // its count stale. Bounds not yet rebuilt are the old ones, which
+        // contain whatever is left.
+        while (!stack.empty()) {
+            RemoveFrame& f = stack.top();
+            IndexSetNode& n = *f.node;
+            if (!n.blockStructured) n.compactChildren();
+            n.markChanged();
+            f.pieces = RangeList<N>();
+            stack.pop();
+        }
+        throw;
+    }
+}
+
+// Visits slot f.next. A box is cut at once; a child node that r meets is
+// returned to be walked next, any other child only widens the new bounds.
+template <int N>
+IndexSetNode<N>* IndexSetNode<N>::removeFromChild(RemoveFrame& f, const Range& r)
+{
+    const std::uint32_t i = f.next++;
+    if (!blockStructured) {
+        if (Access::box(children[i])) {
+            cutLeaf(f, i, r);
+            return nullptr;
+        }
+    }
+    // A cell of a block-structured node is always a node.
+    IndexSetNode& m = Access::node(children[i]);
+    if (m.bounds.intersects(r)) {
+        f.descended = true;
+        return &m;
+    }
+    f.newBounds.unite(m.bounds);
+    return nullptr;
+}
+
+// The box child in slot i loses the points of r: cut in place while it stays
+// one box and nothing has been dissolved yet, otherwise dissolved into pieces
+// that are inserted again when the node is finished.
+template <int N>
+void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
+{
+    Range& b = *Access::box(children[i]);
+    if (!b.intersects(r)) {
+        f.newBounds.unite(b);
+        return;
+    }
+    if (!f.dissolving) {
+        Range cut = b;
+        if (cut.trySubtract(r)) {
+            if (cut.isEmpty()) {
+                killSlot(i);
+                f.emptied = true;
+            } else {
+                b = cut;
+                f.newBounds.unite(cut);
+            }
+            return;
+        }
+        f.dissolving = true;
+    }
+    f.pieces.appendDifference(b, r);
+    killSlot(i);
+    f.emptied = true;
+}
+
+// The child node in slot f.next - 1 has had r removed: its new bounds widen
+// this node's, and a plain child left with one child is replaced by it, one
+// left with none stays as a dead slot for compaction. Cells always stay.
+template <int N>
+void IndexSetNode<N>::settleChild(RemoveFrame& f)
+{
+    f.descended = false;
+    const std::uint32_t i = f.next - 1;
+    IndexSetNode& m = Access::node(children[i]);
+    f.newBounds.unite(m.bounds);
+    if (blockStructured) return;
+    if (m.childCount == 1)
+        takeOnlyChild(i);
+    else if (m.childCount == 0)
+        f.emptied = true;
+}
+
+// Every slot is visited: dead slots are compacted, the bounds become those of
+// what is left, the dissolved pieces are inserted again (widening the bounds
+// by each) and the count is marked stale.
+template <int N>
+void IndexSetNode<N>::finishRemoval(RemoveFrame& f)
+{
+    if (f.emptied) {
+        compactChildren();
+        f.emptied = false;
+    }
+    bounds = f.newBounds;
+    for (std::size_t p = 0; p < f.pieces.size(); ++p) {
+        const Range piece = f.pieces[p];
+        addToChildren(piece);
+        bounds.unite(piece);
+    }
+    markChanged();
+    f.pieces = RangeList<N>();
+}
+
+#define ZEL_INDEX_SET_NODE_REMOVE(N)                                                                                   \
+    template bool IndexSetNode<N>::isDeadSlot(std::uint32_t) const;                                                    \
+    template void IndexSetNode<N>::killSlot(std::uint32_t);                                                            \
+    template void IndexSetNode<N>::takeOnlyChild(std::uint32_t);                                                       \
+    template void IndexSetNode<N>::compactChildren();                                                                  \
+    template void IndexSetNode<N>::removeRange(const OpenEndedRange<N, int>&);
+
+ZEL_INDEX_SET_NODE_REMOVE(1)
+ZEL_INDEX_SET_NODE_REMOVE(2)
+ZEL_INDEX_SET_NODE_REMOVE(3)
+ZEL_INDEX_SET_NODE_REMOVE(4)
+
+#undef ZEL_INDEX_SET_NODE_REMOVE
+
+}
