@@ -1,6 +1,7 @@
 // Sample access through typed views against raw pointer loops over the same
-// memory, computing each address from the same strides, in one run: view and
-// raw loop run alternately in every iteration (bench_compare.h). The counter
+// memory (the very array the view's accessor holds), computing each address
+// from the same strides, in one run: view and raw loop run alternately in
+// every iteration (bench_compare.h). The counter
 // "x_raw" is the median over the iterations of view time / raw time,
 // "x_raw_total" the ratio of the totals; the iteration time is the view's.
 //
@@ -11,8 +12,10 @@
 //
 // A walk runs along axis 0, 1 (or 2) innermost, or visits every sample of the
 // box once in a random order. Every index lies in the one buffer the view
-// holds, except in the brick walk. Results are compared outside the timed
-// region: the sums must be equal, the stored arrays identical.
+// holds, except in the brick walk, whose raw loop reads a dense copy of the
+// bricks. Results are compared outside the timed region: the sums must be
+// equal; the stores of one untimed pass of each into a cleared array must be
+// identical.
 
 #include "bench/bench_compare.h"
 
@@ -163,11 +166,10 @@ void compareWithRaw(benchmark::State& state, View&& view, Raw&& raw, double byte
     state.counters["x_raw_total"] = 1.0 / state.counters["ratio"];
 }
 
-// The sum through view against the raw loop over the same samples in
-// memory, axis 0 contiguous.
-void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, Walk walk)
+// The sum through view against the raw loop over the samples of a, which
+// hold the view's values with axis 0 contiguous.
+void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, const Zel::SharedArray<4>& a, Walk walk)
 {
-    const Zel::SharedArray<4> a = floatArray(v4(N2, N2, 1, 1));
     const float* p = static_cast<const float*>(a.buffer());
     const std::ptrdiff_t s0 = opaque(a.strides()[0]);
     const std::ptrdiff_t s1 = opaque(a.strides()[1]);
@@ -182,10 +184,8 @@ void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, Walk
 
 void BM_Get2d(benchmark::State& state, Walk walk)
 {
-    compareSums(
-        state,
-        Typed2dRoView<float>(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(floatArray(v4(N2, N2, 1, 1)))),
-        walk);
+    const Zel::SharedArray<4> a = floatArray(v4(N2, N2, 1, 1));
+    compareSums(state, Typed2dRoView<float>(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(a)), a, walk);
 }
 BENCHMARK_CAPTURE(BM_Get2d, along_axis_0, ALONG_AXIS_0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Get2d, along_axis_1, ALONG_AXIS_1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -193,28 +193,33 @@ BENCHMARK_CAPTURE(BM_Get2d, random, RANDOM)->UseManualTime()->Unit(benchmark::kM
 
 void BM_Set3d(benchmark::State& state, Walk walk)
 {
-    const FixedVector<4, int> size = v4(N3, N3, N3, 1);
-    Zel::SharedArray<4> viewArray = floatArray(size);
-    const Zel::SharedArray<4> rawArray = floatArray(size);
-    float* p = static_cast<float*>(rawArray.buffer());
-    const std::ptrdiff_t s0 = opaque(rawArray.strides()[0]);
-    const std::ptrdiff_t s1 = opaque(rawArray.strides()[1]);
-    const std::ptrdiff_t s2 = opaque(rawArray.strides()[2]);
-    Typed3dRwView<float> view(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(viewArray));
+    const Zel::SharedArray<4> a = floatArray(v4(N3, N3, N3, 1));
+    float* p = static_cast<float*>(a.buffer());
+    const std::ptrdiff_t s0 = opaque(a.strides()[0]);
+    const std::ptrdiff_t s1 = opaque(a.strides()[1]);
+    const std::ptrdiff_t s2 = opaque(a.strides()[2]);
+    Typed3dRwView<float> view(std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(a));
     const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N3, N3, N3) : std::vector<Index3>();
-    compareWithRaw(
-        state,
-        [&] {
-            fill3d(walk, order, [&](int i, int j, int k, float v) { view.set(i, j, k, v); });
-            benchmark::ClobberMemory();
-        },
-        [&] {
-            fill3d(walk, order, [&](int i, int j, int k, float v) { p[i * s0 + j * s1 + k * s2] = v; });
-            benchmark::ClobberMemory();
-        },
-        double(N3) * N3 * N3 * sizeof(float));
-    if (std::memcmp(viewArray.buffer(), rawArray.buffer(), std::size_t(N3) * N3 * N3 * sizeof(float)) != 0)
+    const auto viewFill = [&] {
+        fill3d(walk, order, [&](int i, int j, int k, float v) { view.set(i, j, k, v); });
+        benchmark::ClobberMemory();
+    };
+    const auto rawFill = [&] {
+        fill3d(walk, order, [&](int i, int j, int k, float v) { p[i * s0 + j * s1 + k * s2] = v; });
+        benchmark::ClobberMemory();
+    };
+    // Both write the one array; what each stores is checked before timing.
+    const std::size_t bytes = std::size_t(N3) * N3 * N3 * sizeof(float);
+    std::memset(p, 0, bytes);
+    viewFill();
+    const std::vector<float> viewStored(p, p + bytes / sizeof(float));
+    std::memset(p, 0, bytes);
+    rawFill();
+    if (std::memcmp(viewStored.data(), p, bytes) != 0) {
         state.SkipWithError("the view stored other values than the raw loop");
+        return;
+    }
+    compareWithRaw(state, viewFill, rawFill, double(bytes));
 }
 BENCHMARK_CAPTURE(BM_Set3d, along_axis_0, ALONG_AXIS_0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Set3d, along_axis_1, ALONG_AXIS_1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -225,7 +230,7 @@ void BM_BrickGet2d(benchmark::State& state)
 {
     auto bricks = std::make_unique<Zel::Testing::BrickAccessor<float>>(v4(N2, N2, 1, 1), v4(16, 16, 1, 1));
     bricks->fill([](const FixedVector<4, int>& x) { return static_cast<float>((x[0] + N2 * x[1]) % 7); });
-    compareSums(state, Typed2dRoView<float>(std::move(bricks)), ALONG_AXIS_0);
+    compareSums(state, Typed2dRoView<float>(std::move(bricks)), floatArray(v4(N2, N2, 1, 1)), ALONG_AXIS_0);
 }
 BENCHMARK(BM_BrickGet2d)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -169,10 +169,10 @@ std::ptrdiff_t TypedViewBase<N, T, Traits>::servedOffset(const FixedVector<N, in
 }
 
 template <int N, class T, class Traits>
-const T& TypedViewBase<N, T, Traits>::readMiss(const FixedVector<N, int>& x) const
+std::ptrdiff_t TypedViewBase<N, T, Traits>::readMissOffset(const FixedVector<N, int>& x) const
 {
     getReadBuffer(x);
-    return readBase_[servedOffset(x)];
+    return servedOffset(x) - (readAt_ - readBase_);
 }
 
 template <int N, class T, class Traits>

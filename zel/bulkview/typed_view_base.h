@@ -68,6 +68,14 @@ public:
 // out-of-line fetch loops, which test the bounds, ask the accessor and check
 // what it delivered.
 //
+// A caller's loop loads the box, strides and first sample from the view on
+// every access: the miss may change them, and a compiler keeps no value of
+// memory it cannot track in a register across a call it cannot see into,
+// even one on a path that is never taken. A walk therefore costs about 3N + 1
+// loads (most folded into the compares), N compares and N multiplies per
+// sample, where a raw loop over the same memory steps its address by one
+// add; walks that the memory system bounds cost about the same either way.
+//
 // The extent of the held box along axis 0 is atomic (one for reads, one for
 // writes, which is 0 while the buffer may not be written): call-backs from an
 // accessor's thread set it to 0 to empty the box, which the reader sees at
@@ -141,10 +149,12 @@ protected:
     template <class V>
     const T& fastGet(const V& x) const
     {
+        // One element access after both paths, so that the caller's load
+        // takes its address straight from the held box's first sample.
         std::ptrdiff_t off;
-        if (__builtin_expect(heldOffset(x, readExtent0_, off), 1))
-            return readAt_[off];
-        return readMiss(toVector(x));
+        if (__builtin_expect(!heldOffset(x, readExtent0_, off), 0))
+            off = readMissOffset(toVector(x));
+        return readAt_[off];
     }
 
     template <class V>
@@ -184,7 +194,8 @@ private:
 
     // The element offset of x, which the held buffer serves, without tests.
     std::ptrdiff_t servedOffset(const FixedVector<N, int>& x) const;
-    [[gnu::cold]] const T& readMiss(const FixedVector<N, int>& x) const;
+    // Fetches for x and returns its element offset from readAt_.
+    [[gnu::cold]] std::ptrdiff_t readMissOffset(const FixedVector<N, int>& x) const;
     [[gnu::cold]] void writeMiss(const FixedVector<N, int>& x, T value);
 
     static const FixedVector<N, int>& toVector(const FixedVector<N, int>& x) { return x; }
