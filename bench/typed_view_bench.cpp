@@ -23,7 +23,8 @@
 #include "zel/bulkview/typed_2d_view.h"
 #include "zel/bulkview/typed_3d_view.h"
 
-#include "tests/support/brick_accessor.h"
+#include "support/brick_accessor.h"
+#include "support/geometry_builders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,8 @@
 
 namespace {
 
+using Kova::Tirsel::Zel::Testing::v4;
+
 namespace Zel = Kova::Tirsel::Zel;
 using Zel::FixedVector;
 using Zel::BulkView::Typed2dRoView;
@@ -43,16 +46,6 @@ using Zel::BulkView::Typed3dRwView;
 
 constexpr int N2 = 512;
 constexpr int N3 = 64;
-
-FixedVector<4, int> v4(int i, int j, int k, int l)
-{
-    FixedVector<4, int> v;
-    v[0] = i;
-    v[1] = j;
-    v[2] = k;
-    v[3] = l;
-    return v;
-}
 
 // A dense float array of the given size, axis 0 contiguous, filled with
 // small values.

@@ -42,8 +42,7 @@ public:
 
     ~OwnerGuard()
     {
-        if (owner_)
-            owner_->unlock();
+        if (owner_) owner_->unlock();
     }
 
     OwnerGuard(const OwnerGuard&) = delete;
@@ -53,10 +52,7 @@ private:
     boost::intrusive_ptr<Owner> owner_;
 };
 
-BufferHandle::Owner::Owner(const void* userData)
-    : userData_(userData), lockingEnabled_(false)
-{
-}
+BufferHandle::Owner::Owner(const void* userData) : userData_(userData), lockingEnabled_(false) {}
 
 BufferHandle::Owner::~Owner()
 {
@@ -211,8 +207,7 @@ bool BufferHandle::contains(const FixedVector<4, int>& x) const
 bool BufferHandle::intersects(const OpenEndedRange<4, int>& r) const
 {
     for (int d = 0; d < 4; ++d) {
-        if (!(load(info_.begin[d]) < r.end[d] && r.begin[d] < load(info_.end[d])))
-            return false;
+        if (!(load(info_.begin[d]) < r.end[d] && r.begin[d] < load(info_.end[d]))) return false;
     }
     return true;
 }
@@ -261,8 +256,7 @@ void BufferHandle::reset(bool releaseOwner)
     clearInfo();
     elementType_.store(&typeid(void), std::memory_order_release);
     buffer_.store(nullptr, std::memory_order_release);
-    if (releaseOwner)
-        assignOwner(nullptr);
+    if (releaseOwner) assignOwner(nullptr);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
     invalidated_.store(false, std::memory_order_release);
 }
@@ -328,10 +322,8 @@ bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<
                                       std::atomic<unsigned>* generation)
 {
     OwnerGuard guard(o);
-    if (!isOwnedBy(o) || this->buffer() != buffer)
-        return false;
-    if (changing != nullptr)
-        changing->fetch_add(1, std::memory_order_seq_cst);
+    if (!isOwnedBy(o) || this->buffer() != buffer) return false;
+    if (changing != nullptr) changing->fetch_add(1, std::memory_order_seq_cst);
     if (generation != nullptr) {
         // Ordered before every store of the reset: a reader that loads any of
         // them and then fences sees the raised generation.
@@ -344,17 +336,14 @@ bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<
     assignOwner(nullptr);
     access_.store(ZelEnums::ACCESS_NONE, std::memory_order_relaxed);
     invalidated_.store(false, std::memory_order_release);
-    if (changing != nullptr)
-        changing->fetch_sub(1, std::memory_order_release);
+    if (changing != nullptr) changing->fetch_sub(1, std::memory_order_release);
     return true;
 }
 
-bool BufferHandle::editInfo(const void* buffer, void (*edit)(ArrayInfo& info, const void* context),
-                            const void* context)
+bool BufferHandle::editInfo(const void* buffer, void (*edit)(ArrayInfo& info, const void* context), const void* context)
 {
     OwnerGuard guard(guardedOwner());
-    if (this->buffer() != buffer)
-        return false;
+    if (this->buffer() != buffer) return false;
     ArrayInfo info = loadInfo();
     edit(info, context);
     storeInfo(info);

@@ -15,7 +15,8 @@
 
 namespace Kova::Tirsel::Zel::BulkView {
 
-template <int N, class T, class Traits> class TypedViewBase;
+template <int N, class T, class Traits>
+class TypedViewBase;
 
 // The description of one buffer that an accessor handed out: the index box it
 // holds with the layout that locates every sample of the box, the buffer
@@ -121,7 +122,8 @@ public:
     bool tryThreadSafeReset(const void* buffer, boost::intrusive_ptr<Owner> o);
 
 private:
-    template <int N, class T, class Traits> friend class TypedViewBase;
+    template <int N, class T, class Traits>
+    friend class TypedViewBase;
 
     class OwnerGuard;
 

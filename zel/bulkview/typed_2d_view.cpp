@@ -43,8 +43,7 @@ Typed2dRwView<T, Traits>::Typed2dRwView(std::unique_ptr<IBufferAccessor> accesso
 }
 
 template <class T, class Traits>
-Typed2dRwView<T, Traits>::Typed2dRwView(const Typed2dRwView& other)
-    : Typed2dRoView<T, Traits>()
+Typed2dRwView<T, Traits>::Typed2dRwView(const Typed2dRwView& other) : Typed2dRoView<T, Traits>()
 {
     *this = other;
 }

@@ -55,8 +55,7 @@ void Typed3dRoView<T, Traits>::copyKTrace(int i, int j, int k, T* out, int n, bo
         if (blockCopy && stride == 1) {
             std::memcpy(out, p, static_cast<std::size_t>(chunk) * sizeof(T));
         } else {
-            for (int c = 0; c < chunk; ++c)
-                out[c] = p[c * stride];
+            for (int c = 0; c < chunk; ++c) out[c] = p[c * stride];
         }
         k += chunk;
         n -= chunk;
@@ -86,8 +85,7 @@ Typed3dRwView<T, Traits>::Typed3dRwView(std::unique_ptr<IBufferAccessor> accesso
 }
 
 template <class T, class Traits>
-Typed3dRwView<T, Traits>::Typed3dRwView(const Typed3dRwView& other)
-    : Typed3dRoView<T, Traits>()
+Typed3dRwView<T, Traits>::Typed3dRwView(const Typed3dRwView& other) : Typed3dRoView<T, Traits>()
 {
     *this = other;
 }

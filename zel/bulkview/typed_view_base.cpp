@@ -16,8 +16,7 @@ template <int N>
 FixedVector<4, int> padded(const FixedVector<N, int>& v)
 {
     FixedVector<4, int> r;
-    for (int d = 0; d < 4; ++d)
-        r[d] = d < N ? v[d] : 0;
+    for (int d = 0; d < 4; ++d) r[d] = d < N ? v[d] : 0;
     return r;
 }
 
@@ -99,8 +98,7 @@ const T& TypedViewBase<N, T, Traits>::nullValue()
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::init(std::unique_ptr<IBufferAccessor> a)
 {
-    if (a != nullptr)
-        releaseHandle();
+    if (a != nullptr) releaseHandle();
     ViewBase::init(std::move(a));
     dropBufferAndReadSize();
 }
@@ -144,8 +142,7 @@ void TypedViewBase<N, T, Traits>::dropBufferAndReadSize()
     }
     if (IBufferAccessor* a = accessorPtr()) {
         const FixedVector<4, int> s = a->getSize();
-        for (int d = 0; d < N; ++d)
-            size_[d] = s[d];
+        for (int d = 0; d < N; ++d) size_[d] = s[d];
     }
 }
 
@@ -153,8 +150,7 @@ template <int N, class T, class Traits>
 bool TypedViewBase<N, T, Traits>::indexWithinBounds(const FixedVector<N, int>& i) const
 {
     for (int d = 0; d < N; ++d) {
-        if (!(static_cast<unsigned>(i[d]) < static_cast<unsigned>(size_[d])))
-            return false;
+        if (!(static_cast<unsigned>(i[d]) < static_cast<unsigned>(size_[d]))) return false;
     }
     return true;
 }
@@ -163,8 +159,7 @@ template <int N, class T, class Traits>
 std::ptrdiff_t TypedViewBase<N, T, Traits>::servedOffset(const FixedVector<N, int>& x) const
 {
     std::ptrdiff_t off = originOffset_;
-    for (int d = 0; d < N; ++d)
-        off += heldStride_[d] * x[d];
+    for (int d = 0; d < N; ++d) off += heldStride_[d] * x[d];
     return off;
 }
 
@@ -194,8 +189,7 @@ bool TypedViewBase<N, T, Traits>::takeDelivery(const Watch& watch, bool forWrite
             throw;
         }
         adopt(delivery, forWrite, i);
-        if (stillHolds(delivery.buffer, watch))
-            return true;
+        if (stillHolds(delivery.buffer, watch)) return true;
     }
     releaseHandle();
     return false;
@@ -206,18 +200,14 @@ void TypedViewBase<N, T, Traits>::checkDelivery(const Delivery& delivery, const 
 {
     const std::type_info& type = *delivery.elementType;
     if (type != typeid(void) && type != typeid(T)) {
-        throw ViewAccessorException(accessor(), "Delivered samples of type "
-                                                    + Platform::readableTypeName(type)
-                                                    + " to a view of "
-                                                    + Platform::readableTypeName(typeid(T))
-                                                    + " samples.");
+        throw ViewAccessorException(accessor(), "Delivered samples of type " + Platform::readableTypeName(type) +
+                                                    " to a view of " + Platform::readableTypeName(typeid(T)) +
+                                                    " samples.");
     }
-    if (delivery.buffer == nullptr)
-        return;
+    if (delivery.buffer == nullptr) return;
     for (int d = 0; d < N; ++d) {
         if (!(delivery.info.begin[d] <= i[d] && i[d] < delivery.info.end[d]))
-            throw ViewAccessorException(accessor(), "Delivered a buffer whose box does not hold the index ",
-                                        padded(i));
+            throw ViewAccessorException(accessor(), "Delivered a buffer whose box does not hold the index ", padded(i));
     }
 }
 
@@ -245,8 +235,7 @@ void TypedViewBase<N, T, Traits>::adopt(const Delivery& delivery, bool forWrite,
         originOffset_ = 0;
         readAt_ = readBase_;
         writeAt_ = writeBase_;
-        for (int d = 0; d < N; ++d)
-            heldStride_[d] = 0;
+        for (int d = 0; d < N; ++d) heldStride_[d] = 0;
     } else {
         readBase_ = static_cast<const T*>(delivery.buffer);
         writeBase_ = forWrite ? static_cast<T*>(delivery.buffer) : nullptr;
@@ -261,8 +250,7 @@ void TypedViewBase<N, T, Traits>::adopt(const Delivery& delivery, bool forWrite,
     }
     // A null buffer whose box misses the index serves it once, as the null
     // value, without a fast path into that box.
-    if (!holdsIndex)
-        return;
+    if (!holdsIndex) return;
     // Published last: a call-back marks the handle stale, fences and then
     // empties the box. Either its emptying comes after these stores and wins,
     // or the fetch loop, which fences after them, sees the stale handle in
@@ -283,8 +271,7 @@ template <int N, class T, class Traits>
 class TypedViewBase<N, T, Traits>::CallBackScope
 {
 public:
-    explicit CallBackScope(std::atomic<unsigned>& changing)
-        : changing_(changing)
+    explicit CallBackScope(std::atomic<unsigned>& changing) : changing_(changing)
     {
         changing_.fetch_add(1, std::memory_order_seq_cst);
     }
@@ -312,8 +299,8 @@ bool TypedViewBase<N, T, Traits>::stillHolds(const void* buffer, const Watch& wa
     // The fence orders every load of the delivery before these tests: a
     // change that any of those loads saw has raised the generation visibly.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    return watch.quiet && !handle_.isInvalidated() && handle_.buffer() == buffer
-           && generation_.load(std::memory_order_relaxed) == watch.generation;
+    return watch.quiet && !handle_.isInvalidated() && handle_.buffer() == buffer &&
+           generation_.load(std::memory_order_relaxed) == watch.generation;
 }
 
 template <int N, class T, class Traits>
@@ -321,13 +308,11 @@ void TypedViewBase<N, T, Traits>::getReadBuffer(const FixedVector<N, int>& i) co
 {
     for (;;) {
         IBufferAccessor& a = accessor();
-        if (!indexWithinBounds(i))
-            throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ);
+        if (!indexWithinBounds(i)) throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ);
         emptyFastBox();
         const Watch watch = watchHandle();
         a.getBuffer(padded(i), ZelEnums::ACCESS_READ, handle_);
-        if (takeDelivery(watch, false, i))
-            return;
+        if (takeDelivery(watch, false, i)) return;
     }
 }
 
@@ -336,21 +321,18 @@ void TypedViewBase<N, T, Traits>::getWriteBuffer(const FixedVector<N, int>& i)
 {
     for (;;) {
         IBufferAccessor& a = accessor();
-        if (!indexWithinBounds(i))
-            throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ_WRITE);
+        if (!indexWithinBounds(i)) throw ViewBoundsException(padded(i), padded(size_), N, ZelEnums::ACCESS_READ_WRITE);
         const Watch watch = watchHandle();
-        bool held = writeBase_ == nullptr && handle_.buffer() != nullptr
-                    && handle_.access() == ZelEnums::ACCESS_READ_WRITE;
-        for (int d = 0; held && d < N; ++d)
-            held = heldBegin_[d] <= i[d] && i[d] < heldEnd(d);
+        bool held =
+            writeBase_ == nullptr && handle_.buffer() != nullptr && handle_.access() == ZelEnums::ACCESS_READ_WRITE;
+        for (int d = 0; held && d < N; ++d) held = heldBegin_[d] <= i[d] && i[d] < heldEnd(d);
         if (!held) {
             // Not a buffer fetched for reading that was granted read-write
             // anyway: ask for one to write.
             emptyFastBox();
             a.getBuffer(padded(i), ZelEnums::ACCESS_READ_WRITE, handle_);
         }
-        if (takeDelivery(watch, true, i))
-            return;
+        if (takeDelivery(watch, true, i)) return;
     }
 }
 
@@ -358,16 +340,14 @@ template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::accessorUpdated()
 {
     const FixedVector<4, int> s = accessor().getSize();
-    for (int d = 0; d < N; ++d)
-        size_[d] = s[d];
+    for (int d = 0; d < N; ++d) size_[d] = s[d];
     bufferInvalidated(handle_.owner().get());
 }
 
 template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::bufferInvalidated(const BufferHandle::Owner* owner)
 {
-    if (!handle_.isOwnedBy(owner))
-        return;
+    if (!handle_.isOwnedBy(owner)) return;
     CallBackScope scope(changing_);
     generation_.fetch_add(1, std::memory_order_seq_cst);
     // A real buffer stops being read at once; a box without data stays
@@ -383,8 +363,7 @@ void TypedViewBase<N, T, Traits>::bufferInvalidated(const BufferHandle::Owner* o
 template <int N, class T, class Traits>
 bool TypedViewBase<N, T, Traits>::prepareBufferRelease(const void* buffer, int& value)
 {
-    if (handle_.buffer() != buffer)
-        return false;
+    if (handle_.buffer() != buffer) return false;
     CallBackScope scope(changing_);
     generation_.fetch_add(1, std::memory_order_seq_cst);
     value = std::max(value, 10000);
@@ -402,10 +381,8 @@ void TypedViewBase<N, T, Traits>::releaseBuffer(const void* buffer, boost::intru
     // reset counts itself in progress and raises the generation under the
     // owner's guard, exactly when it happens: the reader may have filled the
     // handle with the buffer after the test here.
-    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get()))
-        emptyFastBox();
-    if (handle_.tryThreadSafeReset(buffer, owner.get(), &changing_, &generation_))
-        emptyFastBox();
+    if (handle_.buffer() == buffer && handle_.isOwnedBy(owner.get())) emptyFastBox();
+    if (handle_.tryThreadSafeReset(buffer, owner.get(), &changing_, &generation_)) emptyFastBox();
 }
 
 template <int N, class T, class Traits>
@@ -432,8 +409,7 @@ void TypedViewBase<N, T, Traits>::setPrefetchHint(const FixedVector<N, int>& sta
 {
     IBufferAccessor& a = accessor();
     FixedVector<N, int> end;
-    for (int d = 0; d < N; ++d)
-        end[d] = Internal::wrappingAdd(start[d], count[d]);
+    for (int d = 0; d < N; ++d) end[d] = Internal::wrappingAdd(start[d], count[d]);
     OpenEndedRange<4, int> box = viewBox<N>(start, end);
     box.intersect(viewBox<N>(FixedVector<N, int>(0), size_));
     a.setHint(IBufferAccessor::HINT_PREFETCH, box, 1.0f);
@@ -449,8 +425,8 @@ template <int N, class T, class Traits>
 void TypedViewBase<N, T, Traits>::setCacheHint(bool on)
 {
     IBufferAccessor& a = accessor();
-    a.setHint(IBufferAccessor::HINT_CACHE,
-              on ? viewBox<N>(FixedVector<N, int>(0), size_) : OpenEndedRange<4, int>(), 1.0f);
+    a.setHint(IBufferAccessor::HINT_CACHE, on ? viewBox<N>(FixedVector<N, int>(0), size_) : OpenEndedRange<4, int>(),
+              1.0f);
 }
 
 template <int N, class T, class Traits>
@@ -458,12 +434,10 @@ std::ptrdiff_t TypedViewBase<N, T, Traits>::offset(int i, int j, int k, int l) c
 {
     const int x[4] = {i, j, k, l};
     std::ptrdiff_t off = originOffset_;
-    for (int d = 0; d < N; ++d)
-        off += heldStride_[d] * x[d];
+    for (int d = 0; d < N; ++d) off += heldStride_[d] * x[d];
     // Axes beyond the view's use the handle's strides.
     const BufferHandle::ArrayInfo info = handle_.loadInfo();
-    for (int d = N; d < 4; ++d)
-        off += static_cast<std::ptrdiff_t>(info.strides[d]) * x[d];
+    for (int d = N; d < 4; ++d) off += static_cast<std::ptrdiff_t>(info.strides[d]) * x[d];
     return off;
 }
 

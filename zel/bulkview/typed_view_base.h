@@ -18,10 +18,10 @@ namespace Kova::Tirsel::Zel::BulkView {
 
 // Traits argument of the typed views that selects bounds-tested access.
 struct ZEL_API BoundsCheckViewTraits
-{
-};
+{};
 
-template <int N, class T, class Traits = BoundsCheckViewTraits> class TypedViewBase;
+template <int N, class T, class Traits = BoundsCheckViewTraits>
+class TypedViewBase;
 
 // Iteration state over a box of a typed view, filled by getIterator. next()
 // steps through the box with the last axis fastest; the first call reaches
@@ -40,16 +40,14 @@ public:
     bool next()
     {
         for (int d = 0; d < N; ++d) {
-            if (box.begin[d] >= box.end[d])
-                return false;
+            if (box.begin[d] >= box.end[d]) return false;
         }
         for (int d = N - 1; d >= 0; --d) {
             if (++position[d] < box.end[d]) {
                 ++visited;
                 return true;
             }
-            if (d == 0)
-                return false;
+            if (d == 0) return false;
             position[d] = box.begin[d];
         }
         return false;
@@ -84,8 +82,9 @@ public:
 template <int N, class T, class Traits>
 class ZEL_API TypedViewBase : public ViewBase
 {
-    static_assert((N == 2 && (std::is_same_v<T, float> || std::is_same_v<T, unsigned char> || std::is_same_v<T, char>))
-                      || (N == 3 && std::is_same_v<T, float>),
+    static_assert((N == 2 &&
+                   (std::is_same_v<T, float> || std::is_same_v<T, unsigned char> || std::is_same_v<T, char>)) ||
+                      (N == 3 && std::is_same_v<T, float>),
                   "The library builds typed views of two axes for float, unsigned char and char samples and of "
                   "three axes for float samples only.");
 
@@ -152,8 +151,7 @@ protected:
         // One element access after both paths, so that the caller's load
         // takes its address straight from the held box's first sample.
         std::ptrdiff_t off;
-        if (__builtin_expect(!heldOffset(x, readExtent0_, off), 0))
-            off = readMissOffset(toVector(x));
+        if (__builtin_expect(!heldOffset(x, readExtent0_, off), 0)) off = readMissOffset(toVector(x));
         return readAt_[off];
     }
 
@@ -181,12 +179,10 @@ private:
     {
         const unsigned along = static_cast<unsigned>(x[0]) - static_cast<unsigned>(heldBegin_[0]);
         off = static_cast<std::ptrdiff_t>(along) * heldStride_[0];
-        if (!(along < extent0.load(std::memory_order_relaxed)))
-            return false;
+        if (!(along < extent0.load(std::memory_order_relaxed))) return false;
         for (int d = 1; d < N; ++d) {
             const unsigned a = static_cast<unsigned>(x[d]) - static_cast<unsigned>(heldBegin_[d]);
-            if (!(a < heldExtent_[d]))
-                return false;
+            if (!(a < heldExtent_[d])) return false;
             off += static_cast<std::ptrdiff_t>(a) * heldStride_[d];
         }
         return true;
@@ -202,8 +198,7 @@ private:
     static FixedVector<N, int> toVector(const int (&x)[N])
     {
         FixedVector<N, int> v;
-        for (int d = 0; d < N; ++d)
-            v[d] = x[d];
+        for (int d = 0; d < N; ++d) v[d] = x[d];
         return v;
     }
 

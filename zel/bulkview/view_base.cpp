@@ -21,15 +21,13 @@ ViewBase::~ViewBase()
 
 IBufferAccessor& ViewBase::accessor() const
 {
-    if (accessor_ == nullptr)
-        throw ViewException(UninitializedText);
+    if (accessor_ == nullptr) throw ViewException(UninitializedText);
     return *accessor_;
 }
 
 void ViewBase::init(std::unique_ptr<IBufferAccessor> a)
 {
-    if (a == nullptr)
-        throw std::invalid_argument("[BulkView::ViewBase::init] Accessor is null.");
+    if (a == nullptr) throw std::invalid_argument("[BulkView::ViewBase::init] Accessor is null.");
     if (a.get() == accessor_.get()) {
         // Already ours: keep the one owner.
         a.release();
@@ -51,14 +49,12 @@ void ViewBase::dispose()
 
 ViewBase& ViewBase::operator=(const ViewBase& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     std::unique_ptr<IBufferAccessor> clone(other.accessor_ != nullptr ? other.accessor_->createClone() : nullptr);
     std::unique_ptr<IBufferAccessor> old = std::move(accessor_);
     old.reset();
     accessor_ = std::move(clone);
-    if (accessor_ != nullptr)
-        accessor_->setClient(this);
+    if (accessor_ != nullptr) accessor_->setClient(this);
     return *this;
 }
 
