@@ -125,7 +125,7 @@ protected:
     EntityDef* makeClone() const override { return new OneWayDerived(*this); }
 };
 
-// The equality and hash of Part 2.101 written out literally, recursion and
+// The definitions' equality and hash written out literally, recursion and
 // all: the reference the library's walks must agree with.
 bool modelEquals(const EntityDef& a, const EntityDef& b);
 
