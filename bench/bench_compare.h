@@ -43,8 +43,7 @@ inline std::vector<float> randomFloats(std::size_t n, float low, float high)
     std::mt19937 random(42);
     std::uniform_real_distribution<float> dist(low, high);
     std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(random);
+    for (float& x : v) x = dist(random);
     return v;
 }
 

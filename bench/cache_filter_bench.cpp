@@ -10,7 +10,8 @@
 #include "zel/bulkview/filters/cache_filter.h"
 #include "zel/foundation/threading/lightweight_mutex.h"
 
-#include "tests/support/brick_accessor.h"
+#include "support/brick_accessor.h"
+#include "support/geometry_builders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +21,13 @@
 
 namespace {
 
+using Kova::Tirsel::Zel::Testing::v4;
+
 namespace Zel = Kova::Tirsel::Zel;
 using Zel::FixedVector;
 using Zel::BulkView::BufferHandle;
 using Zel::BulkView::IBufferAccessor;
 using Bricks = Zel::Testing::BrickAccessor<float>;
-
-FixedVector<4, int> v4(int i, int j, int k, int l)
-{
-    return Bricks::index4(i, j, k, l);
-}
 
 // 64 bricks of 4 x 4 samples in an 8 x 8 grid, cached with limits that never
 // flush.

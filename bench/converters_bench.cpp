@@ -19,7 +19,7 @@ using namespace Kova::Tirsel::Zel;
 using Converters::ValueConverterFactory;
 using ConverterPtr = boost::shared_ptr<const IValueConverter>;
 
-constexpr int streamCount = 16 << 20;  // well beyond the caches
+constexpr int streamCount = 16 << 20; // well beyond the caches
 constexpr int cacheCount = 4096;
 
 const ScaleOffset scaling(0.5, 10);
@@ -36,8 +36,7 @@ D saturate(int n)
 template <class D>
 __attribute__((noinline)) void scalarPlain(const float* s, D* d, int n)
 {
-    for (int i = 0; i < n; ++i)
-        d[i] = saturate<D>(_mm_cvtss_si32(_mm_set_ss(s[i])));
+    for (int i = 0; i < n; ++i) d[i] = saturate<D>(_mm_cvtss_si32(_mm_set_ss(s[i])));
 }
 
 template <class D>
@@ -120,9 +119,7 @@ namespace {
 
 void add(const char* name, void (*run)(benchmark::State&, bool), bool scaled)
 {
-    benchmark::RegisterBenchmark(name, [run, scaled](benchmark::State& state) {
-        run(state, scaled);
-    })->UseManualTime();
+    benchmark::RegisterBenchmark(name, [run, scaled](benchmark::State& state) { run(state, scaled); })->UseManualTime();
 }
 
 const bool registered = [] {

@@ -35,15 +35,12 @@ void vsOpenCv(benchmark::State& state, int n, bool scaled)
         state, [&] { conv->convertContiguous(src.data(), 0, ours.data(), 0, n); },
         [&] { from.convertTo(to, cvDepth<D>(), so.getScale(), so.getOffset()); },
         double(n) * double(sizeof(float) + sizeof(D)));
-    if (to.data != reinterpret_cast<uchar*>(theirs.data()))
-        state.SkipWithError("OpenCV reallocated its destination");
+    if (to.data != reinterpret_cast<uchar*>(theirs.data())) state.SkipWithError("OpenCV reallocated its destination");
 }
 
 void add(const char* name, void (*run)(benchmark::State&, int, bool), int n, bool scaled)
 {
-    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-        run(state, n, scaled);
-    })->UseManualTime();
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { run(state, n, scaled); })->UseManualTime();
 }
 
 const bool registered = [] {

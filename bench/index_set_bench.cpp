@@ -22,7 +22,7 @@ const std::size_t queryCount = 4096;
 template <int N, Layout L>
 void IndexSetInsert(benchmark::State& state)
 {
-    const std::vector<OpenEndedRange<N, int> > boxes = makeBoxes<N>(state.range(0), L);
+    const std::vector<OpenEndedRange<N, int>> boxes = makeBoxes<N>(state.range(0), L);
     for (auto _ : state) {
         IndexSet<N, int> set;
         fill(set, boxes);
@@ -34,7 +34,7 @@ void IndexSetInsert(benchmark::State& state)
 template <int N, Layout L>
 void RTreeInsert(benchmark::State& state)
 {
-    const std::vector<OpenEndedRange<N, int> > boxes = makeBoxes<N>(state.range(0), L);
+    const std::vector<OpenEndedRange<N, int>> boxes = makeBoxes<N>(state.range(0), L);
     for (auto _ : state) {
         typename RTreeOf<N>::Tree tree = RTreeOf<N>::build(boxes);
         benchmark::DoNotOptimize(tree.size());
@@ -48,7 +48,7 @@ typedef boost::icl::interval_set<int> IclSet;
 template <Layout L>
 void IndexSet1Add(benchmark::State& state)
 {
-    const std::vector<OpenEndedRange<1, int> > boxes = makeBoxes<1>(state.range(0), L);
+    const std::vector<OpenEndedRange<1, int>> boxes = makeBoxes<1>(state.range(0), L);
     for (auto _ : state) {
         IndexSet<1, int> set;
         fill(set, boxes);
@@ -60,7 +60,7 @@ void IndexSet1Add(benchmark::State& state)
 template <Layout L>
 void IntervalSetAdd(benchmark::State& state)
 {
-    const std::vector<OpenEndedRange<1, int> > boxes = makeBoxes<1>(state.range(0), L);
+    const std::vector<OpenEndedRange<1, int>> boxes = makeBoxes<1>(state.range(0), L);
     for (auto _ : state) {
         IclSet set;
         for (const OpenEndedRange<1, int>& r : boxes)
@@ -75,7 +75,7 @@ void IndexSet1Contains(benchmark::State& state)
 {
     IndexSet<1, int> set;
     fill(set, makeBoxes<1>(state.range(0), L));
-    const std::vector<FixedVector<1, int> > points = makePoints<1>(state.range(0), L, queryCount);
+    const std::vector<FixedVector<1, int>> points = makePoints<1>(state.range(0), L, queryCount);
     std::size_t hits = 0;
     for (auto _ : state)
         for (const FixedVector<1, int>& p : points) hits += set.contains(p) ? 1 : 0;
@@ -89,7 +89,7 @@ void IntervalSetContains(benchmark::State& state)
     IclSet set;
     for (const OpenEndedRange<1, int>& r : makeBoxes<1>(state.range(0), L))
         set.add(boost::icl::interval<int>::right_open(r.begin[0], r.end[0]));
-    const std::vector<FixedVector<1, int> > points = makePoints<1>(state.range(0), L, queryCount);
+    const std::vector<FixedVector<1, int>> points = makePoints<1>(state.range(0), L, queryCount);
     std::size_t hits = 0;
     for (auto _ : state)
         for (const FixedVector<1, int>& p : points) hits += boost::icl::contains(set, p[0]) ? 1 : 0;
@@ -107,7 +107,6 @@ BENCHMARK_TEMPLATE(IndexSetInsert, 3, Disjoint) SIZES;
 BENCHMARK_TEMPLATE(RTreeInsert, 3, Disjoint) SIZES;
 BENCHMARK_TEMPLATE(IndexSetInsert, 3, Overlapping) SIZES;
 BENCHMARK_TEMPLATE(RTreeInsert, 3, Overlapping) SIZES;
-
 
 BENCHMARK_TEMPLATE(IndexSet1Add, Disjoint) SIZES;
 BENCHMARK_TEMPLATE(IntervalSetAdd, Disjoint) SIZES;

@@ -29,7 +29,7 @@ using RBox = typename RTreeOf<N>::Box;
 // The pieces of a outside b, which meets a.
 template <int N>
 void appendDifference(OpenEndedRange<N, int> a, const OpenEndedRange<N, int>& b,
-                      std::vector<OpenEndedRange<N, int> >& out)
+                      std::vector<OpenEndedRange<N, int>>& out)
 {
     for (int d = 0; d < N; ++d) {
         if (a.begin[d] < b.begin[d]) {
@@ -48,8 +48,8 @@ void appendDifference(OpenEndedRange<N, int> a, const OpenEndedRange<N, int>& b,
 }
 
 template <int N>
-void treeRemove(Tree<N>& tree, const OpenEndedRange<N, int>& q, std::vector<RBox<N> >& met,
-                std::vector<OpenEndedRange<N, int> >& pieces)
+void treeRemove(Tree<N>& tree, const OpenEndedRange<N, int>& q, std::vector<RBox<N>>& met,
+                std::vector<OpenEndedRange<N, int>>& pieces)
 {
     met.clear();
     pieces.clear();
@@ -62,8 +62,8 @@ void treeRemove(Tree<N>& tree, const OpenEndedRange<N, int>& q, std::vector<RBox
 }
 
 template <int N>
-void treeAdd(Tree<N>& tree, const OpenEndedRange<N, int>& r, std::vector<RBox<N> >& met,
-             std::vector<OpenEndedRange<N, int> >& pieces, std::vector<OpenEndedRange<N, int> >& next)
+void treeAdd(Tree<N>& tree, const OpenEndedRange<N, int>& r, std::vector<RBox<N>>& met,
+             std::vector<OpenEndedRange<N, int>>& pieces, std::vector<OpenEndedRange<N, int>>& next)
 {
     met.clear();
     tree.query(bgi::intersects(RTreeOf<N>::box(r)), std::back_inserter(met));
@@ -94,21 +94,25 @@ template <int N, Layout L>
 struct Data
 {
     explicit Data(std::size_t n)
-        : a(cachedSet<N>(n, L, 0).set), b(cachedSet<N>(n, L, 3).set), aLeaves(leavesOf(a)), bLeaves(leavesOf(b)),
-          removed(randomBoxes<N>(n, L, 1024, 16, 99)), points(makePoints<N>(n, L, 2048))
+        : a(cachedSet<N>(n, L, 0).set),
+          b(cachedSet<N>(n, L, 3).set),
+          aLeaves(leavesOf(a)),
+          bLeaves(leavesOf(b)),
+          removed(randomBoxes<N>(n, L, 1024, 16, 99)),
+          points(makePoints<N>(n, L, 2048))
     {
     }
     const IndexSet<N, int>& a;
     const IndexSet<N, int>& b;
-    std::vector<OpenEndedRange<N, int> > aLeaves, bLeaves, removed;
-    std::vector<FixedVector<N, int> > points;
+    std::vector<OpenEndedRange<N, int>> aLeaves, bLeaves, removed;
+    std::vector<FixedVector<N, int>> points;
 };
 
 // One side's operation on a fresh copy per iteration, both sides
 // alternating; the results of the first iteration are compared.
 template <int N, class SetOp, class TreeOp>
-void bothSides(benchmark::State& state, const IndexSet<N, int>& set, const std::vector<OpenEndedRange<N, int> >& leaves,
-               const std::vector<FixedVector<N, int> >& points, std::size_t items, SetOp setOp, TreeOp treeOp)
+void bothSides(benchmark::State& state, const IndexSet<N, int>& set, const std::vector<OpenEndedRange<N, int>>& leaves,
+               const std::vector<FixedVector<N, int>>& points, std::size_t items, SetOp setOp, TreeOp treeOp)
 {
     const Tree<N> treeBase = RTreeOf<N>::packed(leaves);
     double setTime = 0, treeTime = 0;
@@ -143,8 +147,8 @@ template <int N, Layout L>
 void RemoveBoxes(benchmark::State& state)
 {
     const Data<N, L> data(state.range(0));
-    std::vector<RBox<N> > met;
-    std::vector<OpenEndedRange<N, int> > pieces;
+    std::vector<RBox<N>> met;
+    std::vector<OpenEndedRange<N, int>> pieces;
     bothSides<N>(
         state, data.a, data.aLeaves, data.points, data.removed.size(),
         [&](IndexSet<N, int>& set, IndexSet<N, int>&) {
@@ -159,8 +163,8 @@ template <int N, Layout L>
 void RemoveSet(benchmark::State& state)
 {
     const Data<N, L> data(state.range(0));
-    std::vector<RBox<N> > met;
-    std::vector<OpenEndedRange<N, int> > pieces;
+    std::vector<RBox<N>> met;
+    std::vector<OpenEndedRange<N, int>> pieces;
     bothSides<N>(
         state, data.a, data.aLeaves, data.points, data.bLeaves.size(),
         [&](IndexSet<N, int>& set, IndexSet<N, int>&) { set.remove(data.b); },
@@ -173,8 +177,8 @@ template <int N, Layout L>
 void Union(benchmark::State& state)
 {
     const Data<N, L> data(state.range(0));
-    std::vector<RBox<N> > met;
-    std::vector<OpenEndedRange<N, int> > pieces, next;
+    std::vector<RBox<N>> met;
+    std::vector<OpenEndedRange<N, int>> pieces, next;
     bothSides<N>(
         state, data.a, data.aLeaves, data.points, data.bLeaves.size(),
         [&](IndexSet<N, int>& set, IndexSet<N, int>&) { set.add(data.b); },
@@ -189,8 +193,8 @@ template <int N, Layout L>
 void Intersection(benchmark::State& state)
 {
     const Data<N, L> data(state.range(0));
-    std::vector<RBox<N> > met;
-    std::vector<RBox<N> > clipped;
+    std::vector<RBox<N>> met;
+    std::vector<RBox<N>> clipped;
     bothSides<N>(
         state, data.a, data.aLeaves, data.points, data.bLeaves.size(),
         [&](IndexSet<N, int>& set, IndexSet<N, int>& result) { result = set.intersection(data.b); },
@@ -213,10 +217,10 @@ void Intersection(benchmark::State& state)
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseManualTime()
 #define SMALL_SIZES ->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseManualTime()
 
-#define OPERATION(Op)                                        \
-    BENCHMARK_TEMPLATE(Op, 2, Disjoint) SIZES;               \
-    BENCHMARK_TEMPLATE(Op, 2, Overlapping) SIZES;            \
-    BENCHMARK_TEMPLATE(Op, 3, Disjoint) SIZES;               \
+#define OPERATION(Op)                                                                                                  \
+    BENCHMARK_TEMPLATE(Op, 2, Disjoint) SIZES;                                                                         \
+    BENCHMARK_TEMPLATE(Op, 2, Overlapping) SIZES;                                                                      \
+    BENCHMARK_TEMPLATE(Op, 3, Disjoint) SIZES;                                                                         \
     BENCHMARK_TEMPLATE(Op, 3, Overlapping) SMALL_SIZES;
 
 OPERATION(RemoveBoxes)

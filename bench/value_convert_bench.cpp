@@ -39,13 +39,12 @@ SharedArray<4> makeArray()
     FixedVector<4, int> strides(0);
     strides[0] = lineLength;
     strides[1] = 1;
-    SharedArray<4> a(ArrayConstRef<4>(FixedVector<4, int>(0), end, strides, nullptr, 0, typeid(T),
-                                      static_cast<int>(sizeof(T) * 8)),
-                     SharedBuffer(new SharedBuffer::BasicArrayOwner(sizeof(T) * lines * lineLength)));
+    SharedArray<4> a(
+        ArrayConstRef<4>(FixedVector<4, int>(0), end, strides, nullptr, 0, typeid(T), static_cast<int>(sizeof(T) * 8)),
+        SharedBuffer(new SharedBuffer::BasicArrayOwner(sizeof(T) * lines * lineLength)));
     a.allocate(true);
     T* s = static_cast<T*>(a.buffer());
-    for (int i = 0; i < lines * lineLength; ++i)
-        s[i] = static_cast<T>(i % 1000);
+    for (int i = 0; i < lines * lineLength; ++i) s[i] = static_cast<T>(i % 1000);
     return a;
 }
 
@@ -53,7 +52,9 @@ SharedArray<4> makeArray()
 class CountingAccessor : public IBufferAccessor
 {
 public:
-    CountingAccessor(std::unique_ptr<IBufferAccessor> target, long& calls) : target_(std::move(target)), calls_(calls) {}
+    CountingAccessor(std::unique_ptr<IBufferAccessor> target, long& calls) : target_(std::move(target)), calls_(calls)
+    {
+    }
     FixedVector<4, int> getSize() const override { return target_->getSize(); }
     void setClient(IClient* client) override { target_->setClient(client); }
     void setHint(HintType type, const OpenEndedRange<4, int>& range, float weight) override
@@ -96,8 +97,7 @@ float walkAlongLines(const View& view)
 {
     float sum = 0;
     for (int i = 0; i < lines; ++i)
-        for (int j = 0; j < lineLength; ++j)
-            sum += view.get(i, j);
+        for (int j = 0; j < lineLength; ++j) sum += view.get(i, j);
     return sum;
 }
 
@@ -106,8 +106,7 @@ float walkAcrossLines(const View& view)
 {
     float sum = 0;
     for (int j = 0; j < lineLength; ++j)
-        for (int i = 0; i < lines; ++i)
-            sum += view.get(i, j);
+        for (int i = 0; i < lines; ++i) sum += view.get(i, j);
     return sum;
 }
 
@@ -115,8 +114,7 @@ template <class View>
 float writeAlongLines(View& view)
 {
     for (int i = 0; i < lines; ++i)
-        for (int j = 0; j < lineLength; ++j)
-            view.set(i, j, static_cast<float>((i + j) % 1000));
+        for (int j = 0; j < lineLength; ++j) view.set(i, j, static_cast<float>((i + j) % 1000));
     return view.get(lines - 1, lineLength - 1);
 }
 
@@ -134,8 +132,7 @@ void compare(benchmark::State& state, Walk walk)
         double(lines) * lineLength * sizeof(float));
     state.counters["x_float_view"] = 1.0 / state.counters["ratio"];
     state.counters["getBuffer_per_line"] = double(calls) / (double(state.iterations()) * lines);
-    if (subjectSum != baselineSum)
-        state.SkipWithError("the converted view's sum differs from the float view's");
+    if (subjectSum != baselineSum) state.SkipWithError("the converted view's sum differs from the float view's");
 }
 
 void BM_ConvertedViewAlongLines(benchmark::State& state)

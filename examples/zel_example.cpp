@@ -25,13 +25,11 @@ void showBoxes()
     Box2 tile(point({0, 0}), point({5, 3}));
     const Box2 neighbour(point({5, 0}), point({8, 3}));
     std::cout << "  " << str(tile) << " holds " << tile.volume() << " points\n";
-    if (tile.tryMerge(neighbour))
-        std::cout << "  merged with " << str(neighbour) << ": " << str(tile) << "\n";
+    if (tile.tryMerge(neighbour)) std::cout << "  merged with " << str(neighbour) << ": " << str(tile) << "\n";
 
     Box2 rest = tile;
     const Box2 cut(point({6, -1}), point({9, 4}));
-    if (rest.trySubtract(cut))
-        std::cout << "  minus " << str(cut) << ": " << str(rest) << "\n";
+    if (rest.trySubtract(cut)) std::cout << "  minus " << str(cut) << ": " << str(rest) << "\n";
     std::cout << "  intersection with " << str(cut) << ": " << str(tile.intersection(cut)) << "\n";
 }
 
@@ -48,7 +46,7 @@ void showExceptions()
     try {
         throw Zel::Exceptions::NotSupportedException("MakeView", "inverse views");
     } catch (const Zel::ICloneableException& e) {
-        kept = e.clone();  // outlives the thrown object
+        kept = e.clone(); // outlives the thrown object
     }
     try {
         kept->throwClone();
@@ -70,11 +68,9 @@ void showTypedView()
     std::cout << "  size " << view.size(0) << " x " << view.size(1) << ", before any write (1,1) reads "
               << view.get(1, 1) << "\n";
     for (int j = 0; j < view.size(1); ++j)
-        for (int i = 0; i < view.size(0); ++i)
-            view.set(i, j, static_cast<float>(10 * j + i));
+        for (int i = 0; i < view.size(0); ++i) view.set(i, j, static_cast<float>(10 * j + i));
     std::cout << "  after writing 10 j + i:";
-    for (int i = 0; i < view.size(0); ++i)
-        std::cout << " " << view(i, 2);
+    for (int i = 0; i < view.size(0); ++i) std::cout << " " << view(i, 2);
     std::cout << " along j = 2\n";
     try {
         view.get(-1, 0);
@@ -152,8 +148,8 @@ void showWholeRoad()
         for (int j = 0; j < view.size(1); ++j) {
             std::cout << "   ";
             for (int i = 0; i < view.size(0); ++i)
-                std::cout << " (" << i << "," << j << ") " << view(i, j) << " from (" << 1 + 2 * i << ","
-                          << 2 * j << ") = " << samples[1 + 2 * i + nx * 2 * j] << ";";
+                std::cout << " (" << i << "," << j << ") " << view(i, j) << " from (" << 1 + 2 * i << "," << 2 * j
+                          << ") = " << samples[1 + 2 * i + nx * 2 * j] << ";";
             std::cout << "\n";
         }
         view.set(1, 1, 42.5f);

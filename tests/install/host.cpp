@@ -22,7 +22,7 @@ static int fail(const std::string& what)
 int main()
 {
     // --- quick start ---
-    std::vector<float> samples(4 * 3);  // 4 x 3 floats, axis 0 contiguous
+    std::vector<float> samples(4 * 3); // 4 x 3 floats, axis 0 contiguous
     for (int i = 0; i < 12; ++i) samples[i] = 0.5f * i;
     Zel::FixedVector<2, int> size, strides;
     size[0] = 4, size[1] = 3, strides[0] = 1, strides[1] = 4;
@@ -30,7 +30,7 @@ int main()
     const Zel::SharedBuffer buffer = Zel::SharedBuffer::createFromExternal(samples.data(), 12 * sizeof(float), false);
     Zel::BulkView::Typed2dRoView<float> view(
         std::make_unique<Zel::BulkView::Accessors::MemoryAccessor>(Zel::SharedArray<2>(layout, buffer)));
-    const float sample = view.get(1, 2);  // samples[1 + 4 * 2]
+    const float sample = view.get(1, 2); // samples[1 + 4 * 2]
     // --- end of quick start ---
     if (sample != 4.5f) return fail("typed view read " + std::to_string(sample));
 

@@ -43,11 +43,9 @@ void* operator new[](std::size_t size)
 {
     if (size != 0 && size == watchedSize) {
         ++watchedCount;
-        if (failing)
-            throw std::bad_alloc();
+        if (failing) throw std::bad_alloc();
     }
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
     throw std::bad_alloc();
 }
 

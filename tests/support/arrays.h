@@ -3,10 +3,10 @@
 
 // Small builders of dense arrays for tests.
 
+#include "support/geometry_builders.h"
 #include "zel/foundation/arrays/shared_array.h"
 #include "zel/foundation/buffers/shared_buffer.h"
 #include "zel/foundation/geometry/fixed_vector.h"
-#include "support/geometry_builders.h"
 
 #include <typeinfo>
 
@@ -23,9 +23,9 @@ SharedArray<4> denseArray(const FixedVector<4, int>& size, const SharedBuffer& b
         strides[d] = stride;
         stride *= size[d];
     }
-    return SharedArray<4>(ArrayConstRef<4>(FixedVector<4, int>(0), size, strides, nullptr, 0, typeid(T),
-                                           static_cast<int>(sizeof(T) * 8)),
-                          buffer);
+    return SharedArray<4>(
+        ArrayConstRef<4>(FixedVector<4, int>(0), size, strides, nullptr, 0, typeid(T), static_cast<int>(sizeof(T) * 8)),
+        buffer);
 }
 
 // The same over lazy storage that has not been allocated yet.
@@ -33,8 +33,7 @@ template <class T>
 SharedArray<4> lazyArray(const FixedVector<4, int>& size)
 {
     unsigned bytes = sizeof(T);
-    for (int d = 0; d < 4; ++d)
-        bytes *= static_cast<unsigned>(size[d]);
+    for (int d = 0; d < 4; ++d) bytes *= static_cast<unsigned>(size[d]);
     return denseArray<T>(size, SharedBuffer(new SharedBuffer::BasicArrayOwner(bytes)));
 }
 

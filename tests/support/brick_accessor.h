@@ -25,11 +25,9 @@ namespace Kova::Tirsel::Zel::Testing {
 class BrickOwner : public BulkView::BufferHandle::Owner
 {
 public:
-    BrickOwner(const void* userData, bool locking)
-        : Owner(userData)
+    BrickOwner(const void* userData, bool locking) : Owner(userData)
     {
-        if (locking)
-            enableLocking();
+        if (locking) enableLocking();
     }
 
     void lock() override
@@ -70,10 +68,7 @@ public:
 
     // A clone shares the samples and owners; it has no client and fresh
     // counts.
-    BrickAccessor(const BrickAccessor& other)
-        : RaisingAccessor(other), state_(other.state_)
-    {
-    }
+    BrickAccessor(const BrickAccessor& other) : RaisingAccessor(other), state_(other.state_) {}
 
     Index getSize() const override { return state_->size; }
 
@@ -106,7 +101,7 @@ public:
         handle.setOwner(state_->owners[b].get());
         handle.update(state_->bricks[b].data(), info,
                       access == ZelEnums::ACCESS_READ && !grantReadWrite ? ZelEnums::ACCESS_READ
-                                                                          : ZelEnums::ACCESS_READ_WRITE);
+                                                                         : ZelEnums::ACCESS_READ_WRITE);
     }
 
     IBufferAccessor* createClone() const override { return new BrickAccessor(*this); }
@@ -136,16 +131,13 @@ public:
         for (x[3] = 0; x[3] < state_->size[3]; ++x[3])
             for (x[2] = 0; x[2] < state_->size[2]; ++x[2])
                 for (x[1] = 0; x[1] < state_->size[1]; ++x[1])
-                    for (x[0] = 0; x[0] < state_->size[0]; ++x[0])
-                        at(x) = f(x);
+                    for (x[0] = 0; x[0] < state_->size[0]; ++x[0]) at(x) = f(x);
     }
 
     BrickOwner* ownerOf(const Index& index) const { return state_->owners[state_->brickOf(index)].get(); }
     BrickOwner* ownerOf(int i, int j, int k = 0, int l = 0) const { return ownerOf(index4(i, j, k, l)); }
     T* bufferOf(const Index& index) const { return state_->bricks[state_->brickOf(index)].data(); }
     T* bufferOf(int i, int j, int k = 0, int l = 0) const { return bufferOf(index4(i, j, k, l)); }
-
-
 
     struct Hint
     {
@@ -176,8 +168,7 @@ public:
 private:
     struct State
     {
-        State(const Index& size_, const Index& brick_, bool locking, const void* userData)
-            : size(size_), brick(brick_)
+        State(const Index& size_, const Index& brick_, bool locking, const void* userData) : size(size_), brick(brick_)
         {
             int count = 1;
             int samples = 1;
@@ -187,15 +178,13 @@ private:
                 samples *= brick[d];
             }
             bricks.assign(count, std::vector<T>(samples, T()));
-            for (int b = 0; b < count; ++b)
-                owners.emplace_back(new BrickOwner(userData, locking));
+            for (int b = 0; b < count; ++b) owners.emplace_back(new BrickOwner(userData, locking));
         }
 
         int brickOf(const Index& index) const
         {
             int b = 0;
-            for (int d = 3; d >= 0; --d)
-                b = b * bricksPerAxis[d] + index[d] / brick[d];
+            for (int d = 3; d >= 0; --d) b = b * bricksPerAxis[d] + index[d] / brick[d];
             return b;
         }
 

@@ -4,8 +4,9 @@
 
 #include <cmath>
 
+#include "support/rounding_mode.h"
 #include "support/sample_buffer.h"
-#include "zel/converters/conversion_kernels.h"
+#include "zel/converters/internal/conversion_loops.h"
 
 namespace Kova::Tirsel::Zel::Testing {
 
@@ -44,8 +45,7 @@ void expectConvertsOnce(const ValueCase& c)
         SampleBuffer s(from, n + 3), d(to, n + 9);
         s.fill(0);
         d.fill(kUntouched);
-        for (std::size_t i = 0; i < n; ++i)
-            s.set(srcAt + i, c.in[i % k]);
+        for (std::size_t i = 0; i < n; ++i) s.set(srcAt + i, c.in[i % k]);
         conv.convertContiguous(s.data(), srcAt, d.data(), dstAt, int(n));
         for (std::size_t j = 0; j < d.count(); ++j) {
             const bool named = j >= std::size_t(dstAt) && j < dstAt + n;
@@ -59,8 +59,7 @@ void expectConvertsOnce(const ValueCase& c)
         SampleBuffer s(from, 3 * n + 1), d(to, 2 * n + 2);
         s.fill(0);
         d.fill(kUntouched);
-        for (std::size_t i = 0; i < n; ++i)
-            s.set(srcAt + srcStride * i, c.in[i % k]);
+        for (std::size_t i = 0; i < n; ++i) s.set(srcAt + srcStride * i, c.in[i % k]);
         conv.convertStrided(s.data(), srcAt, srcStride, d.data(), dstAt, dstStride, int(n));
         for (std::size_t j = 0; j < d.count(); ++j) {
             const bool named = j % 2 == 1 && j <= std::size_t(dstAt);
@@ -75,12 +74,12 @@ void expectConvertsOnce(const ValueCase& c)
 // Every kind of vector block the processor has.
 void expectConverts(const ValueCase& c)
 {
-    using Converters::Kernels::Blocks;
-    Blocks& active = Converters::Kernels::activeBlocks();
+    namespace Kernels = Converters::Internal::Kernels;
+    using Kernels::Blocks;
+    Blocks& active = Kernels::activeBlocks();
     const Blocks saved = active;
     for (Blocks blocks : {Blocks::Sse2, Blocks::Avx2, Blocks::Avx512}) {
-        if (blocks > Converters::Kernels::bestBlocks())
-            continue;
+        if (blocks > Kernels::bestBlocks()) continue;
         active = blocks;
         SCOPED_TRACE(blocks == Blocks::Sse2   ? "SSE2 blocks"
                      : blocks == Blocks::Avx2 ? "AVX2 blocks"
@@ -101,9 +100,24 @@ void expectNothingForEmptyCounts(const IValueConverter& conv)
         conv.convertStrided(s.data(), 0, 1, d.data(), 0, 1, count);
         conv.convertStrided(s.data(), 0, 0, d.data(), 0, 1, count);
         conv.convertStrided(s.data(), 7, -1, d.data(), 7, -1, count);
-        for (std::size_t j = 0; j < d.count(); ++j)
-            EXPECT_EQ(d.get(j), kUntouched) << name << " count " << count;
+        for (std::size_t j = 0; j < d.count(); ++j) EXPECT_EQ(d.get(j), kUntouched) << name << " count " << count;
     }
 }
 
-}  // namespace Kova::Tirsel::Zel::Testing
+void expectEachConverts(const std::vector<ValueCase>& cases)
+{
+    for (const ValueCase& c : cases) {
+        expectConverts(c);
+        expectNothingForEmptyCounts(*c.conv);
+    }
+}
+
+void expectConvertsInModes(const std::vector<ModeCase>& cases)
+{
+    for (const ModeCase& c : cases) {
+        RoundingMode mode(c.mode);
+        expectConverts(c.values);
+    }
+}
+
+} // namespace Kova::Tirsel::Zel::Testing

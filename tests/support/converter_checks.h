@@ -17,7 +17,7 @@ struct ValueCase
     std::string name;
     boost::shared_ptr<IValueConverter const> conv;
     std::vector<double> in;
-    std::vector<double> out;  // a NaN expects a NaN
+    std::vector<double> out; // a NaN expects a NaN
 };
 
 // convertValue on each value; convertContiguous on the values repeated past
@@ -29,6 +29,19 @@ void expectConverts(const ValueCase& c);
 // A count of 0 or less must leave every destination element unchanged.
 void expectNothingForEmptyCounts(const IValueConverter& conv);
 
-}  // namespace Kova::Tirsel::Zel::Testing
+// Both of the above for each case.
+void expectEachConverts(const std::vector<ValueCase>& cases);
+
+// A case run under a rounding mode of the floating-point environment
+// (FE_UPWARD, FE_DOWNWARD, ...), which is restored afterwards.
+struct ModeCase
+{
+    int mode;
+    ValueCase values;
+};
+
+void expectConvertsInModes(const std::vector<ModeCase>& cases);
+
+} // namespace Kova::Tirsel::Zel::Testing
 
 #endif

@@ -19,7 +19,10 @@ FixedVector<N, int> vec(const int (&c)[N])
     return v;
 }
 
-inline FixedVector<4, int> v4(int i, int j, int k = 0, int l = 0) { return vec<4>({i, j, k, l}); }
+inline FixedVector<4, int> v4(int i, int j, int k = 0, int l = 0)
+{
+    return vec<4>({i, j, k, l});
+}
 
 template <int N>
 OpenEndedRange<N, int> box(const int (&b)[N], const int (&e)[N])

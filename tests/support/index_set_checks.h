@@ -19,12 +19,15 @@ namespace Kova::Tirsel::Zel::Testing {
 namespace Zel = Kova::Tirsel::Zel;
 
 // One-axis box [b,e).
-inline Zel::OpenEndedRange<1, int> span(int b, int e) { return Zel::OpenEndedRange<1, int>(b, e); }
+inline Zel::OpenEndedRange<1, int> span(int b, int e)
+{
+    return Zel::OpenEndedRange<1, int>(b, e);
+}
 
 // A plain node set built by hand: bounds and box children in slot order.
 template <int N>
 Zel::IndexSet<N, int> nodeSet(const Zel::OpenEndedRange<N, int>& bounds,
-                              std::initializer_list<Zel::OpenEndedRange<N, int> > boxes)
+                              std::initializer_list<Zel::OpenEndedRange<N, int>> boxes)
 {
     typedef Zel::Internal::IndexSetAccess<N> Access;
     Zel::IndexSet<N, int> set;
@@ -36,9 +39,9 @@ Zel::IndexSet<N, int> nodeSet(const Zel::OpenEndedRange<N, int>& bounds,
 }
 
 template <int N>
-std::vector<Zel::OpenEndedRange<N, int> > leavesOf(const Zel::IndexSet<N, int>& set)
+std::vector<Zel::OpenEndedRange<N, int>> leavesOf(const Zel::IndexSet<N, int>& set)
 {
-    std::vector<Zel::OpenEndedRange<N, int> > out;
+    std::vector<Zel::OpenEndedRange<N, int>> out;
     Zel::Internal::IndexSetIterator<N> walk(set);
     while (walk.next()) out.push_back(*walk.current);
     return out;
@@ -65,7 +68,11 @@ template <int N>
     typedef Zel::Internal::IndexSetAccess<N> Access;
     typedef Zel::Internal::IndexSetNode<N> Node;
     if (!Access::isNode(set)) return ::testing::AssertionSuccess();
-    struct Item { const Node* node; bool root; };
+    struct Item
+    {
+        const Node* node;
+        bool root;
+    };
     std::vector<Item> work{{&Access::node(set), true}};
     while (!work.empty()) {
         const Item item = work.back();

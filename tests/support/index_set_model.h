@@ -174,7 +174,12 @@ std::string treeFault(const ZelModel::IndexSet<N, int>& set)
     typedef ZelModel::Internal::IndexSetNode<N> Node;
     typedef ZelModel::OpenEndedRange<N, int> Range;
     if (!Access::isNode(set)) return std::string();
-    struct Item { const Node* node; const Node* parent; const Node* cell; };
+    struct Item
+    {
+        const Node* node;
+        const Node* parent;
+        const Node* cell;
+    };
     std::vector<Item> work{{&Access::node(set), nullptr, nullptr}};
     std::ostringstream os;
     while (!work.empty()) {
@@ -340,7 +345,11 @@ public:
     typedef ZelModel::FixedVector<N, int> Point;
 
     MixRun(Source& source, int side, int maxLength)
-        : src_(source), side_(side), maxLength_(maxLength), a_(side), b_(side)
+        : src_(source),
+          side_(side),
+          maxLength_(maxLength),
+          a_(side),
+          b_(side)
     {
     }
 
@@ -554,9 +563,7 @@ private:
                 std::swap(a_, b_);
             }
             return check("swap");
-        case 14:
-            fresh(setB_, b_);
-            return check("fresh B");
+        case 14: fresh(setB_, b_); return check("fresh B");
         default:
             if (src_.pick(0, 1) == 0) {
                 const Range r = box();

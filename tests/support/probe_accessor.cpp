@@ -9,7 +9,8 @@ using Kova::Tirsel::Zel::OpenEndedRange;
 using Kova::Tirsel::Zel::ZelEnums;
 
 ProbeAccessor::ProbeAccessor(std::shared_ptr<ProbeLog> log, FixedVector<4, int> size)
-    : log_(std::move(log)), size_(size)
+    : log_(std::move(log)),
+      size_(size)
 {
 }
 
@@ -84,6 +85,5 @@ std::unique_ptr<ZB::IBufferAccessor> ProbeAccessor::raiseReleaseAccessor()
 {
     return IBufferAccessor::raiseReleaseAccessor(*log_->client);
 }
-
 
 }

@@ -64,7 +64,6 @@ private:
     Kova::Tirsel::Zel::FixedVector<4, int> size_;
 };
 
-
 }
 
 #endif

@@ -35,7 +35,8 @@ public:
     }
     void raiseReleaseBuffer(const void* buffer, BulkView::BufferHandle::Owner* owner)
     {
-        IBufferAccessor::raiseReleaseBuffer(*client_, buffer, boost::intrusive_ptr<BulkView::BufferHandle::Owner>(owner));
+        IBufferAccessor::raiseReleaseBuffer(*client_, buffer,
+                                            boost::intrusive_ptr<BulkView::BufferHandle::Owner>(owner));
     }
     std::unique_ptr<IBufferAccessor> raiseReleaseAccessor() { return IBufferAccessor::raiseReleaseAccessor(*client_); }
 

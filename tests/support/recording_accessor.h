@@ -30,8 +30,7 @@ struct CallLog
     int count(const std::string& prefix) const
     {
         int n = 0;
-        for (const std::string& c : calls)
-            n += c.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        for (const std::string& c : calls) n += c.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
         return n;
     }
 
@@ -39,8 +38,7 @@ struct CallLog
     int find(const std::string& prefix) const
     {
         for (std::size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i].compare(0, prefix.size(), prefix) == 0)
-                return static_cast<int>(i);
+            if (calls[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
         }
         return -1;
     }
@@ -75,9 +73,10 @@ private:
 class RecordingAccessor : public RaisingAccessor
 {
 public:
-    RecordingAccessor(std::unique_ptr<IBufferAccessor> target, std::shared_ptr<CallLog> log,
-                      bool ownEachBuffer = false)
-        : target_(std::move(target)), log_(std::move(log)), ownEachBuffer_(ownEachBuffer)
+    RecordingAccessor(std::unique_ptr<IBufferAccessor> target, std::shared_ptr<CallLog> log, bool ownEachBuffer = false)
+        : target_(std::move(target)),
+          log_(std::move(log)),
+          ownEachBuffer_(ownEachBuffer)
     {
     }
 
@@ -109,15 +108,13 @@ public:
         s << "getBuffer " << toText(index) << " " << access;
         log_->calls.push_back(s.str());
         target_->getBuffer(index, access, handle);
-        if (ownEachBuffer_)
-            handle.setOwner(new LoggingOwner(log_));
+        if (ownEachBuffer_) handle.setOwner(new LoggingOwner(log_));
     }
 
     IBufferAccessor* createClone() const override
     {
         log_->calls.push_back("createClone");
-        return new RecordingAccessor(std::unique_ptr<IBufferAccessor>(target_->createClone()), log_,
-                                     ownEachBuffer_);
+        return new RecordingAccessor(std::unique_ptr<IBufferAccessor>(target_->createClone()), log_, ownEachBuffer_);
     }
 
     void dispose(bool flag) override
@@ -127,7 +124,6 @@ public:
     }
 
     IBufferAccessor& target() const { return *target_; }
-
 
 private:
     std::unique_ptr<IBufferAccessor> target_;

@@ -18,6 +18,6 @@ private:
     int saved_;
 };
 
-}  // namespace Kova::Tirsel::Zel::Testing
+} // namespace Kova::Tirsel::Zel::Testing
 
 #endif

@@ -17,20 +17,18 @@ class SampleBuffer
 {
 public:
     SampleBuffer(const std::type_info& type, std::size_t count)
-        : type_(&type), size_(elementSize(type)), bytes_(count * size_)
+        : type_(&type),
+          size_(elementSize(type)),
+          bytes_(count * size_)
     {
     }
 
     static std::size_t elementSize(const std::type_info& t)
     {
-        if (t == typeid(unsigned char) || t == typeid(char))
-            return 1;
-        if (t == typeid(unsigned short) || t == typeid(short))
-            return 2;
-        if (t == typeid(int) || t == typeid(float))
-            return 4;
-        if (t == typeid(double))
-            return 8;
+        if (t == typeid(unsigned char) || t == typeid(char)) return 1;
+        if (t == typeid(unsigned short) || t == typeid(short)) return 2;
+        if (t == typeid(int) || t == typeid(float)) return 4;
+        if (t == typeid(double)) return 8;
         throw std::invalid_argument("SampleBuffer: not a numeric sample type");
     }
 
@@ -60,25 +58,18 @@ public:
     double get(std::size_t i) const
     {
         const unsigned char* p = &bytes_.at(i * size_);
-        if (*type_ == typeid(unsigned char))
-            return load<unsigned char>(p);
-        if (*type_ == typeid(char))
-            return load<char>(p);
-        if (*type_ == typeid(unsigned short))
-            return load<unsigned short>(p);
-        if (*type_ == typeid(short))
-            return load<short>(p);
-        if (*type_ == typeid(int))
-            return load<int>(p);
-        if (*type_ == typeid(float))
-            return load<float>(p);
+        if (*type_ == typeid(unsigned char)) return load<unsigned char>(p);
+        if (*type_ == typeid(char)) return load<char>(p);
+        if (*type_ == typeid(unsigned short)) return load<unsigned short>(p);
+        if (*type_ == typeid(short)) return load<short>(p);
+        if (*type_ == typeid(int)) return load<int>(p);
+        if (*type_ == typeid(float)) return load<float>(p);
         return load<double>(p);
     }
 
     void fill(double v)
     {
-        for (std::size_t i = 0; i < count(); ++i)
-            set(i, v);
+        for (std::size_t i = 0; i < count(); ++i) set(i, v);
     }
 
 private:
@@ -100,6 +91,6 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-}  // namespace Kova::Tirsel::Zel::Testing
+} // namespace Kova::Tirsel::Zel::Testing
 
 #endif

@@ -1,8 +1,8 @@
 #ifndef ZEL_TESTS_SUPPORT_SAMPLE_GRID_H
 #define ZEL_TESTS_SUPPORT_SAMPLE_GRID_H
 
-#include "zel/bulkview/i_buffer_accessor.h"
 #include "support/geometry_builders.h"
+#include "zel/bulkview/i_buffer_accessor.h"
 #include "zel/foundation/geometry/extent_k.h"
 
 #include <memory>

@@ -12,8 +12,7 @@ bool EntityDef::equals(const EntityDef& o) const
 {
     Entity::Internal::EntityComparison::Scope scope;
     Entity::Internal::EntityComparison& comparison = scope.comparison();
-    if (const bool* known = comparison.find(this, &o))
-        return *known;
+    if (const bool* known = comparison.find(this, &o)) return *known;
     const bool equal = compare(o) && o.compare(*this);
     comparison.record(this, &o, equal);
     return equal;
@@ -49,8 +48,7 @@ EntityComparison::Scope::Scope() : active_(activeComparison)
 
 EntityComparison::Scope::~Scope()
 {
-    if (owned_)
-        activeComparison = nullptr;
+    if (owned_) activeComparison = nullptr;
 }
 
 EntityComparison::Pair EntityComparison::key(const EntityDef* a, const EntityDef* b)
@@ -62,8 +60,7 @@ EntityComparison::Pair EntityComparison::key(const EntityDef* a, const EntityDef
 
 const bool* EntityComparison::find(const EntityDef* a, const EntityDef* b) const
 {
-    if (decided_.empty())
-        return nullptr;
+    if (decided_.empty()) return nullptr;
     const auto it = decided_.find(key(a, b));
     return it == decided_.end() ? nullptr : &it->second;
 }

@@ -1,6 +1,7 @@
 #include "zel/bulkdef/entity/derived_entity_def.h"
 #include "zel/bulkdef/entity/source_entity_def.h"
 
+#include "support/equality_groups.h"
 #include "support/fake_defs.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 using namespace Kova::Tirsel::Zel::BulkDef;
 using Entity::DerivedEntityDef;
 using Entity::SourceEntityDef;
+using Kova::Tirsel::Zel::Testing::expectEqualityGroups;
 using Kova::Tirsel::Zel::Testing::FakeSource;
 using Kova::Tirsel::Zel::Testing::FakeSubSource;
 using Kova::Tirsel::Zel::Testing::FakeTransform;
 using Kova::Tirsel::Zel::Testing::FakeUnaryTransform;
+using Kova::Tirsel::Zel::Testing::GroupedDef;
 
 namespace {
 
@@ -24,10 +27,9 @@ namespace {
 // definitions must hash equally.
 TEST(EntityDefProtocol, EqualityAcrossClassesAndHashing)
 {
-    struct Entry { boost::shared_ptr<const EntityDef> def; int group; };
     const SourceEntityDef fromA(FakeSource("a"));
     const DerivedEntityDef unsetUnary(FakeUnaryTransform(2));
-    const std::vector<Entry> defs = {
+    const std::vector<GroupedDef<EntityDef>> defs = {
         {fromA.clone(), 1},
         {boost::shared_ptr<const EntityDef>(new SourceEntityDef(FakeSource("a"))), 1},
         {boost::shared_ptr<const EntityDef>(new SourceEntityDef(FakeSource("b"))), 2},
@@ -36,19 +38,15 @@ TEST(EntityDefProtocol, EqualityAcrossClassesAndHashing)
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2))), 4},
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(3))), 5},
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), fromA)), 6},
-        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("a")))), 6},
-        {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("b")))), 7},
+        {boost::shared_ptr<const EntityDef>(
+             new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("a")))),
+         6},
+        {boost::shared_ptr<const EntityDef>(
+             new DerivedEntityDef(FakeUnaryTransform(2), SourceEntityDef(FakeSource("b")))),
+         7},
         {boost::shared_ptr<const EntityDef>(new DerivedEntityDef(FakeTransform("t", 2))), 8},
     };
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        for (std::size_t j = 0; j < defs.size(); ++j) {
-            const bool equal = defs[i].group == defs[j].group;
-            EXPECT_EQ(defs[i].def->equals(*defs[j].def), equal) << i << " vs " << j;
-            if (equal) {
-                EXPECT_EQ(defs[i].def->getHashCode(), defs[j].def->getHashCode()) << i << " vs " << j;
-            }
-        }
-    }
+    expectEqualityGroups(defs);
 }
 
 TEST(EntityDefProtocol, CastYieldsNullForAnotherKind)

@@ -13,13 +13,11 @@ std::unique_ptr<IBufferAccessor> cloneOf(const std::unique_ptr<IBufferAccessor>&
 
 }
 
-BufferAccessorFilter::BufferAccessorFilter(std::unique_ptr<IBufferAccessor> target)
-    : target_(std::move(target))
-{
-}
+BufferAccessorFilter::BufferAccessorFilter(std::unique_ptr<IBufferAccessor> target) : target_(std::move(target)) {}
 
 BufferAccessorFilter::BufferAccessorFilter(const BufferAccessorFilter& other)
-    : IBufferAccessor(other), target_(cloneOf(other.target_))
+    : IBufferAccessor(other),
+      target_(cloneOf(other.target_))
 {
 }
 

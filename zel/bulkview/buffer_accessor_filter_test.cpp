@@ -97,7 +97,8 @@ TEST(BufferAccessorFilter, ReplacingTheTargetNeitherDisposesNorWires)
     filter.setClient(client.asClient());
 
     auto* newTarget = new ProbeAccessor(newLog);
-    std::unique_ptr<IBufferAccessor> previous = filter.replaceTargetAccessor(std::unique_ptr<IBufferAccessor>(newTarget));
+    std::unique_ptr<IBufferAccessor> previous =
+        filter.replaceTargetAccessor(std::unique_ptr<IBufferAccessor>(newTarget));
 
     EXPECT_EQ(previous.get(), oldTarget);
     EXPECT_FALSE(oldLog->destroyed);
@@ -124,7 +125,9 @@ TEST(BufferAccessorFilter, ReleasedTargetSurvivesTheFilter)
 TEST(BufferAccessorFilter, DestructionDeletesTheTarget)
 {
     auto log = std::make_shared<ProbeLog>();
-    { PassFilter filter(probe(log)); }
+    {
+        PassFilter filter(probe(log));
+    }
     EXPECT_TRUE(log->destroyed);
 }
 

@@ -349,4 +349,16 @@ bool BufferHandle::tryThreadSafeReset(const void* buffer, Owner* o, std::atomic<
     return true;
 }
 
+bool BufferHandle::editInfo(const void* buffer, void (*edit)(ArrayInfo& info, const void* context),
+                            const void* context)
+{
+    OwnerGuard guard(guardedOwner());
+    if (this->buffer() != buffer)
+        return false;
+    ArrayInfo info = loadInfo();
+    edit(info, context);
+    storeInfo(info);
+    return true;
+}
+
 }

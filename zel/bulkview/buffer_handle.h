@@ -153,6 +153,17 @@ private:
     std::atomic<ZelEnums::Access> access_;
     std::atomic<bool> invalidated_;
     std::atomic<const std::type_info*> elementType_;
+
+public:
+    // For a filter that renumbers in place the box and layout its target just
+    // filled in. Under the owner guard of the owner the handle holds, when
+    // the handle still holds buffer: edit is called with a copy of the box
+    // and layout and with context, and what it leaves is stored; the result
+    // is true. Otherwise (a reset from another thread came first) nothing
+    // changes and the result is false. A reset under the same owner's lock
+    // (tryThreadSafeReset) therefore comes wholly before or after the edit.
+    // An exception of edit leaves the handle unchanged and passes through.
+    bool editInfo(const void* buffer, void (*edit)(ArrayInfo& info, const void* context), const void* context);
 };
 
 // Reference-counted base of the objects that own handed-out buffers. A

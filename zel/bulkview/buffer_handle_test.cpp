@@ -80,8 +80,7 @@ TEST_F(FilledHandle, GeometryOfTheBox)
 
 TEST_F(FilledHandle, OffsetDecreasesAlongANegativeStride)
 {
-    handle.update(samples, makeInfo(v4(0, 0, 0, 0), v4(10, 1, 1, 1), v4(-1, 0, 0, 0), 9),
-                  ZelEnums::ACCESS_READ);
+    handle.update(samples, makeInfo(v4(0, 0, 0, 0), v4(10, 1, 1, 1), v4(-1, 0, 0, 0), 9), ZelEnums::ACCESS_READ);
     EXPECT_EQ(9, handle.offset(0));
     EXPECT_EQ(0, handle.offset(9));
 }
@@ -100,8 +99,7 @@ TEST_F(FilledHandle, IntersectsOnlyBoxesThatShareAPoint)
         {{v4(3, 4, 1, 0), v4(4, 5, 2, 1)}, false}, // beside it on axis 2
         {{v4(-100, -100, -1, -1), v4(100, 100, 1, 1)}, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.intersects, handle.intersects(c.box)) << Testing::toText(c.box.begin);
+    for (const Case& c : cases) EXPECT_EQ(c.intersects, handle.intersects(c.box)) << Testing::toText(c.box.begin);
 }
 
 TEST_F(FilledHandle, EmptyingInvalidationMissesEverywhereAndKeepsTheBuffer)
@@ -116,8 +114,7 @@ TEST_F(FilledHandle, EmptyingInvalidationMissesEverywhereAndKeepsTheBuffer)
     EXPECT_EQ(owner, handle.owner());
     EXPECT_EQ(std::numeric_limits<int>::max(), handle.info().begin[3]);
     EXPECT_EQ(0, handle.info().end[3]);
-    for (int i : {-1, 0, 2, 5, 7})
-        EXPECT_FALSE(handle.contains(i, 3)) << i;
+    for (int i : {-1, 0, 2, 5, 7}) EXPECT_FALSE(handle.contains(i, 3)) << i;
 }
 
 TEST_F(FilledHandle, PlainInvalidationKeepsTheBox)
@@ -131,8 +128,7 @@ TEST_F(FilledHandle, PlainInvalidationKeepsTheBox)
 TEST_F(FilledHandle, OnlyResetClearsTheInvalidatedFlag)
 {
     handle.invalidate(false);
-    handle.update(samples, makeInfo(v4(0, 0, 0, 0), v4(1, 1, 1, 1), v4(1, 1, 1, 1), 0),
-                  ZelEnums::ACCESS_READ);
+    handle.update(samples, makeInfo(v4(0, 0, 0, 0), v4(1, 1, 1, 1), v4(1, 1, 1, 1), 0), ZelEnums::ACCESS_READ);
     EXPECT_TRUE(handle.isInvalidated());
     handle.updateBufferAndResetInfo(samples, ZelEnums::ACCESS_READ);
     EXPECT_TRUE(handle.isInvalidated());

@@ -5,12 +5,15 @@
 namespace Kova::Tirsel::Zel::BulkView {
 
 StatefulBufferAccessorFilter::StatefulBufferAccessorFilter(std::unique_ptr<IBufferAccessor> target)
-    : BufferAccessorFilter(std::move(target)), client_(nullptr)
+    : BufferAccessorFilter(std::move(target)),
+      client_(nullptr)
 {
 }
 
 StatefulBufferAccessorFilter::StatefulBufferAccessorFilter(const StatefulBufferAccessorFilter& other)
-    : BufferAccessorFilter(other), IClient(), client_(nullptr)
+    : BufferAccessorFilter(other),
+      IClient(),
+      client_(nullptr)
 {
 }
 
@@ -39,7 +42,8 @@ std::unique_ptr<IBufferAccessor> StatefulBufferAccessorFilter::releaseTargetAcce
     return BufferAccessorFilter::releaseTargetAccessor();
 }
 
-std::unique_ptr<IBufferAccessor> StatefulBufferAccessorFilter::replaceTargetAccessor(std::unique_ptr<IBufferAccessor> target)
+std::unique_ptr<IBufferAccessor>
+StatefulBufferAccessorFilter::replaceTargetAccessor(std::unique_ptr<IBufferAccessor> target)
 {
     // Without a target the base passes nothing on.
     BufferAccessorFilter::dispose(false);

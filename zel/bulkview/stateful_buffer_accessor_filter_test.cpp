@@ -18,8 +18,7 @@ using Kova::Tirsel::Zel::Testing::RecordingClient;
 class ForwardingFilter : public StatefulBufferAccessorFilter
 {
 public:
-    explicit ForwardingFilter(std::unique_ptr<IBufferAccessor> target)
-        : StatefulBufferAccessorFilter(std::move(target))
+    explicit ForwardingFilter(std::unique_ptr<IBufferAccessor> target) : StatefulBufferAccessorFilter(std::move(target))
     {
     }
     ForwardingFilter(const ForwardingFilter&) = default;

@@ -30,15 +30,14 @@ float sampleAt(int i, int j, int k)
 // A 3 x 4 x 10 array with axis 2 contiguous.
 SharedArray<4> kContiguousArray()
 {
-    SharedArray<4> a(ArrayConstRef<4>(FixedVector<4, int>(0), v4(3, 4, 10, 1), v4(40, 10, 1, 0), nullptr, 0,
-                                      typeid(float), 32),
-                     SharedBuffer(new SharedBuffer::BasicArrayOwner(3 * 4 * 10 * 4)));
+    SharedArray<4> a(
+        ArrayConstRef<4>(FixedVector<4, int>(0), v4(3, 4, 10, 1), v4(40, 10, 1, 0), nullptr, 0, typeid(float), 32),
+        SharedBuffer(new SharedBuffer::BasicArrayOwner(3 * 4 * 10 * 4)));
     a.allocate(true);
     float* p = Testing::samples<float>(a);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 10; ++k)
-                p[40 * i + 10 * j + k] = sampleAt(i, j, k);
+            for (int k = 0; k < 10; ++k) p[40 * i + 10 * j + k] = sampleAt(i, j, k);
     return a;
 }
 
@@ -121,8 +120,7 @@ TEST(Typed3dViewTest, ATraceThroughABoxWithoutDataReadsNaN)
     const Typed3dRoView<float> view(std::make_unique<MemoryAccessor>(Testing::lazyArray<float>(v4(3, 4, 10, 1))));
     float out[10];
     view.prototypeGetKTrace(1, 1, 0, out, 10);
-    for (float v : out)
-        EXPECT_TRUE(std::isnan(v));
+    for (float v : out) EXPECT_TRUE(std::isnan(v));
 }
 
 TEST(Typed3dViewTest, ABoxThatMissesTheIndexIsRefusedNotRead)
@@ -130,8 +128,7 @@ TEST(Typed3dViewTest, ABoxThatMissesTheIndexIsRefusedNotRead)
     // All samples of a 2 x 2 x 6 array under a box of one layer along axis 2,
     // [0, 1): every index with k > 0 lies outside the box it gets.
     float samples[24];
-    for (int n = 0; n < 24; ++n)
-        samples[n] = static_cast<float>(n);
+    for (int n = 0; n < 24; ++n) samples[n] = static_cast<float>(n);
     Typed3dRwView<float> view(std::make_unique<Testing::FixedBoxAccessor>(
         v4(2, 2, 6, 1), samples, Testing::boxInfo(v4(0, 0, 0, 0), v4(2, 2, 1, 1), v4(1, 2, 4, 0), 0)));
     EXPECT_EQ(1.0f, view.get(1, 0, 0));

@@ -51,8 +51,7 @@ TYPED_TEST(Typed2dViewTest, ReadsAndWritesAnArrayInMemory)
     SharedArray<4> array = Testing::allocatedArray<T>(v4(4, 5, 1, 1));
     T* samples = Testing::samples<T>(array);
     for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 4; ++i)
-            samples[i + 4 * j] = sampleAt<T>(i, j);
+        for (int i = 0; i < 4; ++i) samples[i + 4 * j] = sampleAt<T>(i, j);
 
     Typed2dRwView<T> view(std::make_unique<MemoryAccessor>(array));
     EXPECT_TRUE(view.isWritable());
@@ -60,8 +59,7 @@ TYPED_TEST(Typed2dViewTest, ReadsAndWritesAnArrayInMemory)
     EXPECT_EQ(2, view.ndims());
     EXPECT_EQ(Testing::vec<2>({4, 5}), view.size());
     for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(sampleAt<T>(i, j), view.get(i, j));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(sampleAt<T>(i, j), view.get(i, j));
 
     view.set(3, 4, T(99));
     view.set(Testing::vec<2>({0, 1}), T(77));
@@ -88,12 +86,10 @@ TYPED_TEST(Typed2dViewTest, StorageNotAllocatedYetReadsTheNullValue)
 class ViewOverMemory : public ::testing::Test
 {
 protected:
-    ViewOverMemory()
-        : array(Testing::allocatedArray<float>(v4(4, 5, 1, 1))), log(std::make_shared<CallLog>())
+    ViewOverMemory() : array(Testing::allocatedArray<float>(v4(4, 5, 1, 1))), log(std::make_shared<CallLog>())
     {
         float* samples = Testing::samples<float>(array);
-        for (int n = 0; n < 20; ++n)
-            samples[n] = static_cast<float>(n);
+        for (int n = 0; n < 20; ++n) samples[n] = static_cast<float>(n);
     }
 
     std::unique_ptr<RecordingAccessor> chain(bool ownEachBuffer = false)
@@ -224,10 +220,10 @@ TEST_F(ViewOverMemory, TheHandleLetsGoOfItsBufferBeforeTheChainIsDeleted)
     const Case cases[] = {
         {"destructor", [](std::unique_ptr<Typed2dRwView<float>>& v, std::unique_ptr<IBufferAccessor>) { v.reset(); }},
         {"dispose", [](std::unique_ptr<Typed2dRwView<float>>& v, std::unique_ptr<IBufferAccessor>) { v->dispose(); }},
-        {"init", [](std::unique_ptr<Typed2dRwView<float>>& v, std::unique_ptr<IBufferAccessor> next) {
-             v->init(std::move(next));
-         }},
-        {"assignment", [](std::unique_ptr<Typed2dRwView<float>>& v, std::unique_ptr<IBufferAccessor> next) {
+        {"init", [](std::unique_ptr<Typed2dRwView<float>>& v,
+                    std::unique_ptr<IBufferAccessor> next) { v->init(std::move(next)); }},
+        {"assignment",
+         [](std::unique_ptr<Typed2dRwView<float>>& v, std::unique_ptr<IBufferAccessor> next) {
              const Typed2dRwView<float> other(std::move(next));
              *v = other;
          }},
@@ -350,8 +346,7 @@ TEST_F(ViewOverMemory, ALazyArrayReadsNaNAndAWriteAllocatesIt)
     SharedArray<4> lazy = Testing::lazyArray<float>(v4(4, 5, 1, 1));
     Typed2dRwView<float> view(std::make_unique<MemoryAccessor>(lazy));
     for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 4; ++i)
-            EXPECT_TRUE(std::isnan(view.get(i, j)));
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(view.get(i, j)));
 
     // The box was read without data; a write into it still reaches storage.
     view.set(1, 2, 8.0f);
@@ -370,8 +365,7 @@ TEST(TypedViewNullBufferTest, WritesIntoANullBufferGrantedForWritingAreDropped)
         v4(4, 5, 1, 1), nullptr, Testing::boxInfo(v4(0, 0, 0, 0), v4(4, 5, 1, 1), v4(1, 4, 20, 20), 13));
     FixedBoxAccessor* source = accessor.get();
     Typed2dRwView<float> view(std::move(accessor));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(std::isnan(view.get(i, 4)));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(view.get(i, 4)));
     EXPECT_EQ(1, source->calls);
 
     view.set(2, 2, 5.0f); // asks for write access
@@ -416,13 +410,16 @@ TEST(TypedViewContractTest, SamplesOfAnotherTypeAreRefused)
         const char* refusal; // null: accepted
     };
     SharedArray<4> untyped = Testing::allocatedArray<float>(v4(4, 5, 1, 1));
-    untyped = SharedArray<4>(ArrayConstRef<4>(untyped.begin(), untyped.end(), untyped.strides(), nullptr, 0,
-                                              typeid(void), 32),
-                             untyped.sharedBuffer());
+    untyped = SharedArray<4>(
+        ArrayConstRef<4>(untyped.begin(), untyped.end(), untyped.strides(), nullptr, 0, typeid(void), 32),
+        untyped.sharedBuffer());
     const Case cases[] = {
-        {"short", Testing::allocatedArray<short>(v4(4, 5, 1, 1)), "Delivered samples of type short to a view of float samples."},
-        {"int", Testing::allocatedArray<int>(v4(4, 5, 1, 1)), "Delivered samples of type int to a view of float samples."},
-        {"lazy short", Testing::lazyArray<short>(v4(4, 5, 1, 1)), "Delivered samples of type short to a view of float samples."},
+        {"short", Testing::allocatedArray<short>(v4(4, 5, 1, 1)),
+         "Delivered samples of type short to a view of float samples."},
+        {"int", Testing::allocatedArray<int>(v4(4, 5, 1, 1)),
+         "Delivered samples of type int to a view of float samples."},
+        {"lazy short", Testing::lazyArray<short>(v4(4, 5, 1, 1)),
+         "Delivered samples of type short to a view of float samples."},
         {"float", Testing::allocatedArray<float>(v4(4, 5, 1, 1)), nullptr},
         {"void", untyped, nullptr},
     };
@@ -442,7 +439,8 @@ TEST(TypedViewContractTest, SamplesOfAnotherTypeAreRefused)
         EXPECT_THROW(view.set(3, 4, 1.0f), ViewAccessorException) << c.name;
     }
 
-    Typed2dRoView<char> signedBytes(std::make_unique<MemoryAccessor>(Testing::allocatedArray<unsigned char>(v4(2, 2, 1, 1))));
+    Typed2dRoView<char> signedBytes(
+        std::make_unique<MemoryAccessor>(Testing::allocatedArray<unsigned char>(v4(2, 2, 1, 1))));
     EXPECT_THROW(signedBytes.get(0, 0), ViewAccessorException);
 }
 
@@ -459,8 +457,7 @@ TEST(TypedViewBricksTest, MissesFetchTheBrickOfTheIndex)
     EXPECT_EQ(704.0f, view.get(4, 7));
     EXPECT_EQ(2, source->getBufferCalls);
     for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i)
-            ASSERT_EQ(static_cast<float>(100 * j + i), view.get(i, j));
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(static_cast<float>(100 * j + i), view.get(i, j));
     EXPECT_EQ(ZelEnums::ACCESS_READ, source->lastAccess);
 
     view.set(5, 6, -1.0f);

@@ -14,10 +14,7 @@ const char* const Prefix = "[Zel::BulkView] ";
 
 }
 
-ViewException::ViewException(const std::string& text)
-    : CloneableExceptionBase(Prefix + text)
-{
-}
+ViewException::ViewException(const std::string& text) : CloneableExceptionBase(Prefix + text) {}
 
 ViewException::ViewException(const char* text)
     : CloneableExceptionBase(Prefix + std::string(text != nullptr ? text : ""))
@@ -47,13 +44,13 @@ std::string ViewException::getIndexStr(const FixedVector<4, int>& v, int n)
     return s;
 }
 
-ViewBoundsException::ViewBoundsException(const FixedVector<4, int>& index, const FixedVector<4, int>& bounds,
-                                         int ndims, ZelEnums::Access access)
-    : ViewException(std::string("Index out of bounds. ")
-                    + (access == ZelEnums::ACCESS_READ_WRITE || access == ZelEnums::ACCESS_WRITE
-                           ? "Attempt to set value outside the view: "
-                           : "Attempt to access value outside the view: ")
-                    + getIndexStr(index, ndims) + " bounds: " + getIndexStr(bounds, ndims)),
+ViewBoundsException::ViewBoundsException(const FixedVector<4, int>& index, const FixedVector<4, int>& bounds, int ndims,
+                                         ZelEnums::Access access)
+    : ViewException(std::string("Index out of bounds. ") +
+                    (access == ZelEnums::ACCESS_READ_WRITE || access == ZelEnums::ACCESS_WRITE
+                         ? "Attempt to set value outside the view: "
+                         : "Attempt to access value outside the view: ") +
+                    getIndexStr(index, ndims) + " bounds: " + getIndexStr(bounds, ndims)),
       index_(index),
       access_(access)
 {

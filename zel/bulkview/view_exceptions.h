@@ -55,8 +55,7 @@ class ZEL_API ViewAccessorException : public ViewException
 {
 public:
     ViewAccessorException(const IBufferAccessor& accessor, const std::string& text);
-    ViewAccessorException(const IBufferAccessor& accessor, const std::string& text,
-                          const FixedVector<4, int>& index);
+    ViewAccessorException(const IBufferAccessor& accessor, const std::string& text, const FixedVector<4, int>& index);
     ~ViewAccessorException() noexcept override;
 
     boost::shared_ptr<const ICloneableException> clone() const override;

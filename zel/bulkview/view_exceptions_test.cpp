@@ -83,8 +83,7 @@ TEST(ViewExceptionTest, ClonesRethrowAsTheirOwnClass)
     }
 
     const Accessors::MemoryAccessor accessor;
-    const boost::shared_ptr<const ICloneableException> accessorError =
-        ViewAccessorException(accessor, "x").clone();
+    const boost::shared_ptr<const ICloneableException> accessorError = ViewAccessorException(accessor, "x").clone();
     EXPECT_THROW(accessorError->throwClone(), ViewAccessorException);
     EXPECT_EQ("[Zel::BulkView] x", ViewException("x").clone()->msg());
     EXPECT_THROW(ViewException("x").clone()->throwClone(), ViewException);

@@ -1,6 +1,6 @@
 #include "zel/converters/composite_converter.h"
 
-#include "zel/converters/chained_converter.h"
+#include "zel/converters/internal/chained_converter.h"
 
 namespace Kova::Tirsel::Zel::Converters {
 

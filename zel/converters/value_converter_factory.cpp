@@ -4,13 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "zel/converters/basic_down_scale_converter.h"
 #include "zel/converters/composite_converter.h"
-#include "zel/converters/copy_converter.h"
-#include "zel/converters/down_scale_converter.h"
-#include "zel/converters/float_converter.h"
-#include "zel/converters/int1_copy_converter.h"
-#include "zel/converters/pure_type_converter.h"
+#include "zel/converters/internal/converter_families.h"
 #include "zel/foundation/exceptions/simple_exception.h"
 #include "zel/foundation/type_register.h"
 #include "zel/platform/type_name.h"
@@ -19,6 +14,7 @@ namespace Kova::Tirsel::Zel::Converters {
 
 namespace {
 
+using namespace Internal;
 using ConverterPtr = boost::shared_ptr<const IValueConverter>;
 using Create = ConverterPtr (*)(const ScaleOffset&);
 
@@ -101,92 +97,50 @@ const std::vector<Choice>& scaledChoices()
     return choices;
 }
 
-const Choice* find(const std::vector<Choice>& choices, const std::type_info& source,
-                   const std::type_info& target)
+const Choice* find(const std::vector<Choice>& choices, const std::type_info& source, const std::type_info& target)
 {
     for (const Choice& c : choices)
-        if (c.source == source && c.target == target)
-            return &c;
+        if (c.source == source && c.target == target) return &c;
     return nullptr;
 }
 
 [[noreturn]] void throwMissing(const char* kind, const std::type_info& source, const std::type_info& target)
 {
     throw Exceptions::NotImplementedException(std::string("ValueConverterFactory: Missing ") + kind +
-                                              " conversion from '" + Platform::readableTypeName(source) +
-                                              "' to '" + Platform::readableTypeName(target) + "'.");
+                                              " conversion from '" + Platform::readableTypeName(source) + "' to '" +
+                                              Platform::readableTypeName(target) + "'.");
 }
 
-ConverterPtr copyEntry(int bits)
+}
+
+ConverterPtr ValueConverterFactory::getTypeConverter(const std::type_info& source, const std::type_info& target)
 {
-    switch (bits) {
-    case 1:
-        return ConverterPtr(new Int1CopyConverter());
-    case 8:
-        return ConverterPtr(new CopyConverter<char>());
-    case 16:
-        return ConverterPtr(new CopyConverter<short>());
-    case 32:
-        return ConverterPtr(new CopyConverter<float>());
-    case 64:
-        return ConverterPtr(new CopyConverter<double>());
-    default:
-        return ConverterPtr();
-    }
-}
-
-}
-
-#define ZEL_COPY_ENTRIES_8(b)                                                                                \
-    copyEntry(b), copyEntry(b + 1), copyEntry(b + 2), copyEntry(b + 3), copyEntry(b + 4), copyEntry(b + 5),  \
-        copyEntry(b + 6), copyEntry(b + 7)
-
-// Built when the library is loaded, released when it is unloaded.
-ConverterPtr ValueConverterFactory::copy_converters_[65] = {
-    ZEL_COPY_ENTRIES_8(0),  ZEL_COPY_ENTRIES_8(8),  ZEL_COPY_ENTRIES_8(16),
-    ZEL_COPY_ENTRIES_8(24), ZEL_COPY_ENTRIES_8(32), ZEL_COPY_ENTRIES_8(40),
-    ZEL_COPY_ENTRIES_8(48), ZEL_COPY_ENTRIES_8(56), copyEntry(64),
-};
-
-#undef ZEL_COPY_ENTRIES_8
-
-ConverterPtr ValueConverterFactory::getTypeConverter(const std::type_info& source,
-                                                     const std::type_info& target)
-{
-    if (source == target)
-        return ConverterPtr();
-    if (const Choice* c = find(unscaledChoices(), source, target))
-        return c->create(ScaleOffset::identity_);
+    if (source == target) return ConverterPtr();
+    if (const Choice* c = find(unscaledChoices(), source, target)) return c->create(ScaleOffset::identity_);
     throwMissing("basic", source, target);
 }
 
-ConverterPtr ValueConverterFactory::getTypeConverter(const std::type_info& source,
-                                                     const std::type_info& target, const ScaleOffset& so,
-                                                     bool forceConverter)
+ConverterPtr ValueConverterFactory::getTypeConverter(const std::type_info& source, const std::type_info& target,
+                                                     const ScaleOffset& so, bool forceConverter)
 {
     if (so == ScaleOffset::identity_) {
-        if (source != target)
-            return getTypeConverter(source, target);
+        if (source != target) return getTypeConverter(source, target);
         return forceConverter ? getCopyConverter(TypeRegister::sizeofTypeInBits(target)) : ConverterPtr();
     }
-    if (const Choice* c = find(scaledChoices(), source, target))
-        return c->create(so);
+    if (const Choice* c = find(scaledChoices(), source, target)) return c->create(so);
     throwMissing("scaled", source, target);
 }
 
 ConverterPtr ValueConverterFactory::prependTypeConverter(const std::type_info& source, const ScaleOffset& so,
                                                          const ConverterPtr& conv)
 {
-    if (!conv)
-        throw std::invalid_argument("[ValueConverterFactory::prependTypeConverter] null converter argument");
+    if (!conv) throw std::invalid_argument("[ValueConverterFactory::prependTypeConverter] null converter argument");
     const ConverterPtr pre = getTypeConverter(source, conv->sourceType(), so, false);
-    if (!pre)
-        return conv;
+    if (!pre) return conv;
     return CompositeConverter::getCompositeConverter(pre, conv, ConverterPtr());
 }
 
-ConverterPtr ValueConverterFactory::prependTypeConverter(const std::type_info& source,
-                                                         const ConverterPtr& conv)
+ConverterPtr ValueConverterFactory::prependTypeConverter(const std::type_info& source, const ConverterPtr& conv)
 {
     return prependTypeConverter(source, ScaleOffset::identity_, conv);
 }
@@ -194,16 +148,13 @@ ConverterPtr ValueConverterFactory::prependTypeConverter(const std::type_info& s
 ConverterPtr ValueConverterFactory::appendTypeConverter(const ConverterPtr& conv, bool withInverse,
                                                         const std::type_info& target, const ScaleOffset& so)
 {
-    if (!conv)
-        throw std::invalid_argument("[ValueConverterFactory::appendTypeConverter] null converter argument");
+    if (!conv) throw std::invalid_argument("[ValueConverterFactory::appendTypeConverter] null converter argument");
     const std::type_info& m = conv->targetType();
     const ConverterPtr post = getTypeConverter(m, target, so, false);
-    if (!post)
-        return conv;
+    if (!post) return conv;
     // A zero scale gives infinite or NaN inverse parameters; the converter
     // built from them follows the ordinary rules.
-    const ConverterPtr inverse =
-        withInverse ? getTypeConverter(target, m, so.getInverse(), false) : ConverterPtr();
+    const ConverterPtr inverse = withInverse ? getTypeConverter(target, m, so.getInverse(), false) : ConverterPtr();
     return CompositeConverter::getCompositeConverter(conv, post, inverse);
 }
 
@@ -215,8 +166,7 @@ ConverterPtr ValueConverterFactory::appendTypeConverter(const ConverterPtr& conv
 
 ConverterPtr ValueConverterFactory::getCopyConverter(int bits)
 {
-    if (bits < 0 || bits > 64)
-        makeCopyConverter(bits);
+    if (bits < 0 || bits > 64) makeCopyConverter(bits);
     if (!copy_converters_[bits])
         throw std::invalid_argument(
             "[ValueConverterFactory::getCopyConverter] Unsupported value type between 0 and 64.");

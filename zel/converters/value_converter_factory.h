@@ -31,8 +31,7 @@ public:
     // is set and an empty pointer otherwise.
     static boost::shared_ptr<const IValueConverter> getTypeConverter(const std::type_info& source,
                                                                      const std::type_info& target,
-                                                                     const ScaleOffset& so,
-                                                                     bool forceConverter);
+                                                                     const ScaleOffset& so, bool forceConverter);
 
     // A converter from source through conv: the conversion from source to
     // conv's source type chained before conv, or conv itself when none is

@@ -9,11 +9,8 @@
 
 #include "support/converter_checks.h"
 #include "support/sample_buffer.h"
-#include "zel/converters/basic_down_scale_converter.h"
-#include "zel/converters/chained_converter.h"
-#include "zel/converters/copy_converter.h"
-#include "zel/converters/int1_copy_converter.h"
-#include "zel/converters/pure_type_converter.h"
+#include "zel/converters/internal/chained_converter.h"
+#include "zel/converters/internal/converter_families.h"
 #include "zel/foundation/exceptions/simple_exception.h"
 #include "zel/foundation/geometry/int1.h"
 #include "zel/foundation/geometry/open_ended_range.h"
@@ -23,13 +20,14 @@
 namespace Kova::Tirsel::Zel::Converters {
 namespace {
 
+using Internal::BasicDownScaleConverter;
 using Ptr = boost::shared_ptr<const IValueConverter>;
 using Factory = ValueConverterFactory;
 
 std::string className(const Ptr& conv)
 {
     const std::string name = Platform::readableTypeName(typeid(*conv));
-    const std::string prefix = "Kova::Tirsel::Zel::Converters::";
+    const std::string prefix = "Kova::Tirsel::Zel::Converters::Internal::";
     return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
 }
 
@@ -43,14 +41,10 @@ std::string nameOf(const std::type_info& t)
 std::string expectedClass(char kind, const std::type_info& s, const std::type_info& d)
 {
     switch (kind) {
-    case 'P':
-        return "PureTypeConverter<" + nameOf(s) + ", " + nameOf(d) + ">";
-    case 'B':
-        return "BasicDownScaleConverter<" + nameOf(s) + ", " + nameOf(d) + ">";
-    case 'F':
-        return "FloatConverter<" + nameOf(s) + ">";
-    case 'S':
-        return "DownScaleConverter<" + nameOf(s) + ", " + nameOf(d) + ">";
+    case 'P': return "PureTypeConverter<" + nameOf(s) + ", " + nameOf(d) + ">";
+    case 'B': return "BasicDownScaleConverter<" + nameOf(s) + ", " + nameOf(d) + ">";
+    case 'F': return "FloatConverter<" + nameOf(s) + ">";
+    case 'S': return "DownScaleConverter<" + nameOf(s) + ", " + nameOf(d) + ">";
     }
     return "?";
 }
@@ -66,15 +60,15 @@ std::string messageOf(F&& f)
     return "no exception";
 }
 
-void expectSelection(char kind, const char* what, const std::type_info& s, const std::type_info& d,
-                     const Ptr& got, const std::string& message, const std::string& missingKind)
+void expectSelection(char kind, const char* what, const std::type_info& s, const std::type_info& d, const Ptr& got,
+                     const std::string& message, const std::string& missingKind)
 {
     const std::string where = std::string(what) + " " + nameOf(s) + " -> " + nameOf(d);
     if (kind == '-') {
         EXPECT_FALSE(got) << where;
     } else if (kind == 'x') {
-        EXPECT_EQ(message, "Not implemented: ValueConverterFactory: Missing " + missingKind +
-                               " conversion from '" + nameOf(s) + "' to '" + nameOf(d) + "'.")
+        EXPECT_EQ(message, "Not implemented: ValueConverterFactory: Missing " + missingKind + " conversion from '" +
+                               nameOf(s) + "' to '" + nameOf(d) + "'.")
             << where;
     } else {
         ASSERT_TRUE(got) << where << ": " << message;
@@ -92,14 +86,14 @@ TEST(ValueConverterFactory, SelectsForEveryPairOfSampleTypes)
     };
     // Rows: source; columns: target, in the order above; unscaled then scaled.
     const std::vector<std::vector<const char*>> matrix = {
-        {"-S", "BS", "xS", "PS", "PS", "PF", "xx", "xx"},  // unsigned char
-        {"BS", "-S", "xS", "PS", "PS", "PF", "xx", "xx"},  // char
-        {"BS", "BS", "-S", "BS", "PS", "PF", "xx", "xx"},  // unsigned short
-        {"BS", "BS", "BS", "-S", "PS", "PF", "xx", "xx"},  // short
-        {"BS", "BS", "BS", "BS", "-x", "PF", "xx", "xx"},  // int
-        {"BS", "BS", "BS", "BS", "xx", "-F", "xx", "xx"},  // float
-        {"xx", "xx", "xx", "xx", "xx", "xx", "-x", "xx"},  // double
-        {"xx", "xx", "xx", "xx", "xx", "xx", "xx", "-x"},  // Int1
+        {"-S", "BS", "xS", "PS", "PS", "PF", "xx", "xx"}, // unsigned char
+        {"BS", "-S", "xS", "PS", "PS", "PF", "xx", "xx"}, // char
+        {"BS", "BS", "-S", "BS", "PS", "PF", "xx", "xx"}, // unsigned short
+        {"BS", "BS", "BS", "-S", "PS", "PF", "xx", "xx"}, // short
+        {"BS", "BS", "BS", "BS", "-x", "PF", "xx", "xx"}, // int
+        {"BS", "BS", "BS", "BS", "xx", "-F", "xx", "xx"}, // float
+        {"xx", "xx", "xx", "xx", "xx", "xx", "-x", "xx"}, // double
+        {"xx", "xx", "xx", "xx", "xx", "xx", "xx", "-x"}, // Int1
     };
     const ScaleOffset so(2, 1);
     for (std::size_t r = 0; r < types.size(); ++r) {
@@ -111,8 +105,7 @@ TEST(ValueConverterFactory, SelectsForEveryPairOfSampleTypes)
             expectSelection(matrix[r][c][0], "unscaled", s, d, got, message, "basic");
             // The identity falls back to the unscaled selection.
             got.reset();
-            message =
-                messageOf([&] { got = Factory::getTypeConverter(s, d, ScaleOffset::identity_, false); });
+            message = messageOf([&] { got = Factory::getTypeConverter(s, d, ScaleOffset::identity_, false); });
             expectSelection(matrix[r][c][0], "identity", s, d, got, message, "basic");
 
             got.reset();
@@ -134,9 +127,8 @@ TEST(ValueConverterFactory, IdentityScalingIsTolerantAndCanForceACopy)
     const ScaleOffset nearlyOne(1 + 1e-8, 0);
     EXPECT_EQ(className(Factory::getTypeConverter(typeid(short), typeid(float), nearlyOne, false)),
               "PureTypeConverter<short, float>");
-    EXPECT_EQ(
-        className(Factory::getTypeConverter(typeid(short), typeid(float), ScaleOffset(1 + 1e-6, 0), false)),
-        "FloatConverter<short>");
+    EXPECT_EQ(className(Factory::getTypeConverter(typeid(short), typeid(float), ScaleOffset(1 + 1e-6, 0), false)),
+              "FloatConverter<short>");
 
     struct Case
     {
@@ -168,7 +160,7 @@ TEST(ValueConverterFactory, CopyConvertersBySize)
     struct Case
     {
         int bits;
-        std::string copy;  // class name, or the message
+        std::string copy; // class name, or the message
         std::string ref;
     };
     const std::string getUnsupported =
@@ -180,11 +172,10 @@ TEST(ValueConverterFactory, CopyConvertersBySize)
     const std::string refRange =
         "[ValueConverterFactory] getCopyConverterRef only supported for value types sizes up to 64 bits.";
     const std::vector<Case> cases = {
-        {1, "Int1CopyConverter", ""},         {8, "CopyConverter<char>", ""},
-        {16, "CopyConverter<short>", ""},     {32, "CopyConverter<float>", ""},
-        {64, "CopyConverter<double>", ""},    {0, getUnsupported, refUnsupported},
-        {24, getUnsupported, refUnsupported}, {63, getUnsupported, refUnsupported},
-        {65, notGeneric, refRange},           {-1, notGeneric, refRange},
+        {1, "Int1CopyConverter", ""},         {8, "CopyConverter<char>", ""},       {16, "CopyConverter<short>", ""},
+        {32, "CopyConverter<float>", ""},     {64, "CopyConverter<double>", ""},    {0, getUnsupported, refUnsupported},
+        {24, getUnsupported, refUnsupported}, {63, getUnsupported, refUnsupported}, {65, notGeneric, refRange},
+        {-1, notGeneric, refRange},
     };
     for (const Case& c : cases) {
         if (c.ref.empty()) {
@@ -245,8 +236,7 @@ public:
         float* d = static_cast<float*>(dst) + di;
         for (int i = 0; i < count; ++i) {
             seen.push_back(d[i]);
-            if (i % 2 == 0)
-                d[i] = s[i];
+            if (i % 2 == 0) d[i] = s[i];
         }
     }
     mutable std::vector<float> seen;
@@ -270,16 +260,14 @@ TEST(ValueConverterFactory, AppendsATypeConversionWithItsInverse)
 
     const Ptr toByte(new BasicDownScaleConverter<short, unsigned char>());
     EXPECT_EQ(Factory::appendTypeConverter(toByte, true, typeid(unsigned char)), toByte);
-    EXPECT_EQ(Factory::appendTypeConverter(toByte, false, typeid(unsigned char), ScaleOffset::identity_),
-              toByte);
+    EXPECT_EQ(Factory::appendTypeConverter(toByte, false, typeid(unsigned char), ScaleOffset::identity_), toByte);
     const Ptr plain = Factory::appendTypeConverter(toByte, false, typeid(short));
     Testing::expectConverts({"short>uchar>short", plain, {-3, 300, 20}, {0, 255, 20}});
 
     const Ptr toUShort(new BasicDownScaleConverter<int, unsigned short>());
-    EXPECT_EQ(
-        messageOf([&] { Factory::appendTypeConverter(toUShort, true, typeid(unsigned char)); }),
-        "Not implemented: ValueConverterFactory: Missing basic conversion from 'unsigned char' to 'unsigned "
-        "short'.");
+    EXPECT_EQ(messageOf([&] { Factory::appendTypeConverter(toUShort, true, typeid(unsigned char)); }),
+              "Not implemented: ValueConverterFactory: Missing basic conversion from 'unsigned char' to 'unsigned "
+              "short'.");
     EXPECT_TRUE(Factory::appendTypeConverter(toUShort, false, typeid(unsigned char)));
     EXPECT_EQ(messageOf([] { Factory::appendTypeConverter(Ptr(), true, typeid(float)); }),
               "[ValueConverterFactory::appendTypeConverter] null converter argument");

@@ -31,8 +31,7 @@ Hasher& Hasher::operator()(const std::type_info& t)
 
 void Hasher::hashCStr(const char* text)
 {
-    for (; *text != '\0'; ++text)
-        h_ = h_ * 5u + static_cast<unsigned int>(static_cast<signed char>(*text));
+    for (; *text != '\0'; ++text) h_ = h_ * 5u + static_cast<unsigned int>(static_cast<signed char>(*text));
 }
 
 }

@@ -22,7 +22,12 @@ unsigned int value(const Hasher& h)
 
 TEST(Hasher, IntegerStepWrapsModulo32Bits)
 {
-    struct Case { unsigned int seed; std::vector<unsigned int> values; unsigned int expected; };
+    struct Case
+    {
+        unsigned int seed;
+        std::vector<unsigned int> values;
+        unsigned int expected;
+    };
     const std::vector<Case> cases = {
         {0, {1}, 0x9E3779BEu},
         {0, {0}, 5u},
@@ -32,15 +37,19 @@ TEST(Hasher, IntegerStepWrapsModulo32Bits)
     };
     for (const Case& c : cases) {
         Hasher h(c.seed);
-        for (unsigned int v : c.values)
-            h(v);
+        for (unsigned int v : c.values) h(v);
         EXPECT_EQ(c.expected, value(h)) << "seed " << c.seed;
     }
 }
 
 TEST(Hasher, StringStepAddsSignedCharactersUpToTheFirstNul)
 {
-    struct Case { unsigned int seed; std::string text; unsigned int expected; };
+    struct Case
+    {
+        unsigned int seed;
+        std::string text;
+        unsigned int expected;
+    };
     const std::vector<Case> cases = {
         {0, "abc", 3014u},
         {0, "\xFF", 0xFFFFFFFFu},

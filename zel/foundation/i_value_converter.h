@@ -33,13 +33,11 @@ public:
 
     // For i = 0 to count - 1: source element srcIndex + i * srcStride goes to
     // destination element dstIndex + i * dstStride.
-    virtual void convertStrided(const void* src, int srcIndex, int srcStride,
-                                void* dst, int dstIndex, int dstStride,
+    virtual void convertStrided(const void* src, int srcIndex, int srcStride, void* dst, int dstIndex, int dstStride,
                                 int count) const = 0;
 
     // convertStrided with both strides 1.
-    virtual void convertContiguous(const void* src, int srcIndex,
-                                   void* dst, int dstIndex, int count) const = 0;
+    virtual void convertContiguous(const void* src, int srcIndex, void* dst, int dstIndex, int count) const = 0;
 
 protected:
     IValueConverter(const IValueConverter&) = default;

@@ -43,12 +43,10 @@ ScaleOffset ScaleOffset::getDifference(const ScaleOffset& a, const ScaleOffset& 
     return ScaleOffset(a.scale_ / b.scale_, (a.offset_ - b.offset_) / b.scale_);
 }
 
-ScaleOffset ScaleOffset::getRangeTransform(const ClosedRange<1, double>& source,
-                                           const ClosedRange<1, double>& target)
+ScaleOffset ScaleOffset::getRangeTransform(const ClosedRange<1, double>& source, const ClosedRange<1, double>& target)
 {
     const double targetWidth = target.high - target.low;
-    if (isRelativelyEqual(targetWidth, 0.0, relativeEpsilon))
-        return ScaleOffset(DBL_MIN, target.low);
+    if (isRelativelyEqual(targetWidth, 0.0, relativeEpsilon)) return ScaleOffset(DBL_MIN, target.low);
 
     const double sourceWidth = source.high - source.low;
     if (isRelativelyEqual(sourceWidth, 0.0, relativeEpsilon))
@@ -61,10 +59,9 @@ ScaleOffset ScaleOffset::getRangeTransform(const ClosedRange<1, double>& source,
 
 bool operator==(const ScaleOffset& a, const ScaleOffset& b)
 {
-    if (a.getScale() == b.getScale() && a.getOffset() == b.getOffset())
-        return true;
-    return isRelativelyEqual(a.getScale(), b.getScale(), relativeEpsilon)
-        && isRelativelyEqual(a.getOffset(), b.getOffset(), relativeEpsilon);
+    if (a.getScale() == b.getScale() && a.getOffset() == b.getOffset()) return true;
+    return isRelativelyEqual(a.getScale(), b.getScale(), relativeEpsilon) &&
+           isRelativelyEqual(a.getOffset(), b.getOffset(), relativeEpsilon);
 }
 
 }

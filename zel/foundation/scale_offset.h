@@ -45,8 +45,7 @@ public:
     // target.low with the smallest positive normal scale, so the result stays
     // invertible; an empty source with a non-empty target throws
     // std::invalid_argument.
-    static ScaleOffset getRangeTransform(const ClosedRange<1, double>& source,
-                                         const ClosedRange<1, double>& target);
+    static ScaleOffset getRangeTransform(const ClosedRange<1, double>& source, const ClosedRange<1, double>& target);
 
     static const ScaleOffset identity_;
 

@@ -56,7 +56,14 @@ TEST(ScaleOffset, InverseCompositionAndDifference)
 TEST(ScaleOffset, ConvertFloatRoundsFieldsToFloatAndTheResultOnce)
 {
     const double tiny = std::ldexp(1.0, -24);
-    struct Case { const char* name; double scale; double offset; float x; float expected; };
+    struct Case
+    {
+        const char* name;
+        double scale;
+        double offset;
+        float x;
+        float expected;
+    };
     const std::vector<Case> cases = {
         // The offset loses its 2^-50 part as a float; 1 + 2^-24 is then a tie
         // that rounds to even.
@@ -68,8 +75,7 @@ TEST(ScaleOffset, ConvertFloatRoundsFieldsToFloatAndTheResultOnce)
          1.0f + std::ldexp(1.0f, -23), std::ldexp(1.0f, -46)},
         {"plain", 2.0, 0.5, 3.0f, 6.5f},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.expected, ScaleOffset(c.scale, c.offset).convertFloat(c.x)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(c.expected, ScaleOffset(c.scale, c.offset).convertFloat(c.x)) << c.name;
 
     EXPECT_EQ(1.0 + tiny + std::ldexp(1.0, -50), ScaleOffset(1.0, tiny + std::ldexp(1.0, -50)).convertDouble(1.0));
 }
@@ -86,7 +92,12 @@ TEST(ScaleOffset, EqualityToleratesSinglePrecisionEpsilon)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { ScaleOffset a; ScaleOffset b; bool equal; };
+    struct Case
+    {
+        ScaleOffset a;
+        ScaleOffset b;
+        bool equal;
+    };
     const std::vector<Case> cases = {
         {{1.0, 0.0}, {1.0 + 1e-8, 1e-8}, true},
         {{1.0, 0.0}, {1.0 + 1e-6, 0.0}, false},
@@ -99,15 +110,21 @@ TEST(ScaleOffset, EqualityToleratesSinglePrecisionEpsilon)
         {{1.0, nan}, {1.0, nan}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.equal, c.a == c.b) << c.a.getScale() << "," << c.a.getOffset()
-                                       << " vs " << c.b.getScale() << "," << c.b.getOffset();
+        EXPECT_EQ(c.equal, c.a == c.b) << c.a.getScale() << "," << c.a.getOffset() << " vs " << c.b.getScale() << ","
+                                       << c.b.getOffset();
         EXPECT_EQ(c.equal, c.b == c.a);
     }
 }
 
 TEST(ScaleOffset, RangeTransform)
 {
-    struct Case { Range source; Range target; double scale; double offset; };
+    struct Case
+    {
+        Range source;
+        Range target;
+        double scale;
+        double offset;
+    };
     const std::vector<Case> cases = {
         {range(0, 10), range(100, 200), 10.0, 100.0},
         {range(0, 10), range(200, 100), -10.0, 200.0},
@@ -127,8 +144,9 @@ TEST(ScaleOffset, RangeTransform)
             ScaleOffset::getRangeTransform(source, range(0, 1));
             ADD_FAILURE() << "no exception for an empty source";
         } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string("[ScaleOffset::getRangeTransform] Source value range is empty (and target range is not)"),
-                      e.what());
+            EXPECT_EQ(
+                std::string("[ScaleOffset::getRangeTransform] Source value range is empty (and target range is not)"),
+                e.what());
         }
     }
 }

@@ -34,10 +34,7 @@ bool decoratedNameLess(const std::type_info* a, const std::type_info* b)
 // built on it stays out of the library's exported symbols.
 struct RegistryOrder
 {
-    bool operator()(const std::type_info* a, const std::type_info* b) const
-    {
-        return decoratedNameLess(a, b);
-    }
+    bool operator()(const std::type_info* a, const std::type_info* b) const { return decoratedNameLess(a, b); }
 };
 
 }
@@ -93,10 +90,7 @@ public:
         return entry == bits_.end() ? 0 : entry->second;
     }
 
-    void add(const std::type_info& type, int bits)
-    {
-        bits_.emplace(&type, bits);
-    }
+    void add(const std::type_info& type, int bits) { bits_.emplace(&type, bits); }
 
 private:
     std::map<const std::type_info*, int, RegistryOrder> bits_;
@@ -106,15 +100,12 @@ void TypeRegister::registerPrimitiveType(const std::type_info& type, int bits)
 {
     if (isNullAddress(&type))
         throw std::invalid_argument("[Zel::TypeRegister::registerPrimitiveType] null type_info reference");
-    if (bits < 1)
-        throw std::invalid_argument("[Zel::TypeRegister] bitsize must be greater than zero");
-    if (type == typeid(void))
-        throw std::invalid_argument("[Zel::TypeRegister] vt is void");
+    if (bits < 1) throw std::invalid_argument("[Zel::TypeRegister] bitsize must be greater than zero");
+    if (type == typeid(void)) throw std::invalid_argument("[Zel::TypeRegister] vt is void");
 
     Registry& types = Registry::instance();
     const int registered = types.find(type);
-    if (registered == bits)
-        return;
+    if (registered == bits) return;
     if (registered != 0)
         throw std::invalid_argument("[Zel::TypeRegister] type is already registered with a different bitsize.");
     types.add(type, bits);
@@ -132,8 +123,7 @@ int TypeRegister::sizeofTypeInBits(const std::type_info& type)
     if (isNullAddress(&type))
         throw std::invalid_argument("[Zel::TypeRegister::sizeofTypeInBits] null type_info reference");
     const int bits = Registry::instance().find(type);
-    if (bits == 0)
-        throw std::runtime_error("[Zel::TypeRegister] Unknown type: " + Platform::readableTypeName(type));
+    if (bits == 0) throw std::runtime_error("[Zel::TypeRegister] Unknown type: " + Platform::readableTypeName(type));
     return bits;
 }
 

@@ -19,9 +19,12 @@ using Zel::TypeRegister;
 namespace TypeRegisterTest {
 
 // Types of their own for the registrations below: the registry is process-wide.
-struct Sample24 {};
-struct NeverRegistered {};
-struct RejectedSize {};
+struct Sample24
+{};
+struct NeverRegistered
+{};
+struct RejectedSize
+{};
 
 // A second type record carrying an existing decorated name, as a type seen
 // from another module would.
@@ -58,7 +61,11 @@ using namespace TypeRegisterTest;
 
 TEST(TypeRegister, BuiltInTypes)
 {
-    struct Case { const std::type_info& type; int bits; };
+    struct Case
+    {
+        const std::type_info& type;
+        int bits;
+    };
     const std::vector<Case> cases = {
         {typeid(bool), 8},
         {typeid(float), 32},
@@ -90,7 +97,11 @@ TEST(TypeRegister, BuiltInTypes)
 
 TEST(TypeRegister, UnknownTypesThrowWithTheirReadableName)
 {
-    struct Case { const std::type_info& type; std::string name; };
+    struct Case
+    {
+        const std::type_info& type;
+        std::string name;
+    };
     const std::vector<Case> cases = {
         {typeid(long), "long"},
         {typeid(signed char), "signed char"},
@@ -100,8 +111,7 @@ TEST(TypeRegister, UnknownTypesThrowWithTheirReadableName)
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(TypeRegister::isTypeRegisted(c.type)) << c.name;
-        expectMessage([&] { TypeRegister::sizeofTypeInBits(c.type); },
-                      "[Zel::TypeRegister] Unknown type: " + c.name);
+        expectMessage([&] { TypeRegister::sizeofTypeInBits(c.type); }, "[Zel::TypeRegister] Unknown type: " + c.name);
     }
 }
 
@@ -120,7 +130,12 @@ TEST(TypeRegister, RegistrationKeepsTheFirstSize)
 
 TEST(TypeRegister, RejectedRegistrationsLeaveTheTypeUnknown)
 {
-    struct Case { const std::type_info& type; int bits; std::string message; };
+    struct Case
+    {
+        const std::type_info& type;
+        int bits;
+        std::string message;
+    };
     const std::vector<Case> cases = {
         {typeid(RejectedSize), 0, "[Zel::TypeRegister] bitsize must be greater than zero"},
         {typeid(RejectedSize), -8, "[Zel::TypeRegister] bitsize must be greater than zero"},
@@ -167,8 +182,6 @@ TEST(TypeRegister, NullTypeReferencesAreRejected)
 
     expectMessage([&] { registerType(nullptr, 8); },
                   "[Zel::TypeRegister::registerPrimitiveType] null type_info reference");
-    expectMessage([&] { isRegistered(nullptr); },
-                  "[Zel::TypeRegister::isTypeRegisted] null type_info reference");
-    expectMessage([&] { sizeOf(nullptr); },
-                  "[Zel::TypeRegister::sizeofTypeInBits] null type_info reference");
+    expectMessage([&] { isRegistered(nullptr); }, "[Zel::TypeRegister::isTypeRegisted] null type_info reference");
+    expectMessage([&] { sizeOf(nullptr); }, "[Zel::TypeRegister::sizeofTypeInBits] null type_info reference");
 }

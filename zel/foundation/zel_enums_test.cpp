@@ -8,7 +8,13 @@ using Kova::Tirsel::Zel::ZelEnums;
 
 TEST(ZelEnums, AccessPredicates)
 {
-    struct Case { int access; bool read; bool write; bool populate; };
+    struct Case
+    {
+        int access;
+        bool read;
+        bool write;
+        bool populate;
+    };
     const std::vector<Case> cases = {
         {ZelEnums::ACCESS_NONE, false, false, false},
         {ZelEnums::ACCESS_READ, true, false, false},

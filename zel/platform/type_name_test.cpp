@@ -16,9 +16,7 @@ TEST(TypeName, ReadableNamesOfBuiltInAndLibraryTypes)
 
 TEST(TypeName, DecoratedNamesTellTypesApart)
 {
-    EXPECT_STRNE(Platform::decoratedTypeName(typeid(char)),
-                 Platform::decoratedTypeName(typeid(unsigned char)));
-    EXPECT_STREQ(Platform::decoratedTypeName(typeid(int)),
-                 Platform::decoratedTypeName(typeid(int)));
+    EXPECT_STRNE(Platform::decoratedTypeName(typeid(char)), Platform::decoratedTypeName(typeid(unsigned char)));
+    EXPECT_STREQ(Platform::decoratedTypeName(typeid(int)), Platform::decoratedTypeName(typeid(int)));
     EXPECT_NE('*', Platform::decoratedTypeName(typeid(int))[0]);
 }

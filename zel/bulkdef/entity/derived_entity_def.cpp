@@ -12,7 +12,8 @@
 namespace Kova::Tirsel::Zel::BulkDef::Entity {
 
 DerivedEntityDef::DerivedEntityDef(const TransformDef& transform)
-    : transform_(transform.clone()), inputs_(transform_->numInputs())
+    : transform_(transform.clone()),
+      inputs_(transform_->numInputs())
 {
 }
 
@@ -26,24 +27,20 @@ DerivedEntityDef::~DerivedEntityDef() = default;
 
 const EntityDef& DerivedEntityDef::getInput(unsigned i) const
 {
-    if (i >= inputs_.size())
-        throw std::invalid_argument("[DerivedEntityDef::getInput] Index is out of range.");
-    if (!inputs_[i])
-        throw Exceptions::Internal::TextException("[DerivedEntityDef::getInput] Input entity is not set.");
+    if (i >= inputs_.size()) throw std::invalid_argument("[DerivedEntityDef::getInput] Index is out of range.");
+    if (!inputs_[i]) throw Exceptions::Internal::TextException("[DerivedEntityDef::getInput] Input entity is not set.");
     return *inputs_[i];
 }
 
 boost::shared_ptr<const EntityDef> DerivedEntityDef::getInputPtr(unsigned i) const
 {
-    if (i >= inputs_.size())
-        throw std::invalid_argument("[DerivedEntityDef::getInputPtr] Index is out of range.");
+    if (i >= inputs_.size()) throw std::invalid_argument("[DerivedEntityDef::getInputPtr] Index is out of range.");
     return inputs_[i];
 }
 
 void DerivedEntityDef::setInput(unsigned i, const EntityDef& input)
 {
-    if (i >= inputs_.size())
-        throw std::invalid_argument("[DerivedEntityDef::setInput] Index is out of range.");
+    if (i >= inputs_.size()) throw std::invalid_argument("[DerivedEntityDef::setInput] Index is out of range.");
     inputs_[i] = input.clone();
 }
 
@@ -93,8 +90,7 @@ int DerivedEntityDef::getHashCode() const
         const int code = top.hasher;
         const DerivedEntityDef* done = top.def;
         stack.pop_back();
-        if (stack.empty())
-            return code;
+        if (stack.empty()) return code;
         hashed.emplace(done, code);
         stack.back().hasher(static_cast<unsigned int>(code));
         ++stack.back().next;
@@ -116,8 +112,7 @@ bool DerivedEntityDef::sameShape(const DerivedEntityDef& o) const
 bool DerivedEntityDef::compare(const EntityDef& o) const
 {
     const DerivedEntityDef* other = Cast(&o);
-    if (!other || !sameShape(*other))
-        return false;
+    if (!other || !sameShape(*other)) return false;
 
     // A pair of inputs that are both of this very class is compared here,
     // on a stack of its own, instead of through equals: its compare is
@@ -187,8 +182,7 @@ bool DerivedEntityDef::compare(const EntityDef& o) const
         for (;;) {
             const Frame done = stack.back();
             stack.pop_back();
-            if (stack.empty())
-                return equal;
+            if (stack.empty()) return equal;
             comparison.record(done.a, done.b, equal);
             if (equal) {
                 ++stack.back().next;

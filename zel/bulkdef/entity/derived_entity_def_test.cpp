@@ -51,8 +51,8 @@ TEST(DerivedEntityDef, SettingInputsChangesEqualityAndHash)
     EXPECT_FALSE(b.equals(a));
     // Seeded with the transform's hash, then each set input's hash in slot
     // order; empty slots are skipped.
-    const int expected = Hasher(static_cast<unsigned>(FakeTransform("t", 2).getHashCode()))(
-        static_cast<unsigned>(input.getHashCode()));
+    const int expected =
+        Hasher(static_cast<unsigned>(FakeTransform("t", 2).getHashCode()))(static_cast<unsigned>(input.getHashCode()));
     EXPECT_EQ(a.getHashCode(), expected);
 
     b.setInput(1, SourceEntityDef(FakeSource("x")));
@@ -79,12 +79,20 @@ TEST(DerivedEntityDef, BadSlotsThrow)
 {
     DerivedEntityDef def(FakeUnaryTransform(1));
     const SourceEntityDef input(FakeSource("a"));
-    struct Case { std::function<void()> call; const std::type_info& type; std::string message; };
+    struct Case
+    {
+        std::function<void()> call;
+        const std::type_info& type;
+        std::string message;
+    };
     const std::vector<Case> cases = {
-        {[&] { def.getInput(1); }, typeid(std::invalid_argument), "[DerivedEntityDef::getInput] Index is out of range."},
+        {[&] { def.getInput(1); }, typeid(std::invalid_argument),
+         "[DerivedEntityDef::getInput] Index is out of range."},
         {[&] { def.getInput(0); }, typeid(std::exception), "[DerivedEntityDef::getInput] Input entity is not set."},
-        {[&] { def.getInputPtr(1); }, typeid(std::invalid_argument), "[DerivedEntityDef::getInputPtr] Index is out of range."},
-        {[&] { def.setInput(1, input); }, typeid(std::invalid_argument), "[DerivedEntityDef::setInput] Index is out of range."},
+        {[&] { def.getInputPtr(1); }, typeid(std::invalid_argument),
+         "[DerivedEntityDef::getInputPtr] Index is out of range."},
+        {[&] { def.setInput(1, input); }, typeid(std::invalid_argument),
+         "[DerivedEntityDef::setInput] Index is out of range."},
     };
     for (const Case& c : cases) {
         try {
@@ -101,7 +109,6 @@ TEST(DerivedEntityDef, BadSlotsThrow)
     EXPECT_EQ(def.numInputs(), 1u);
     EXPECT_FALSE(def.getInputPtr(0));
 }
-
 
 // A host's derived definition that equals only definitions of its own class
 // (so its equality with a plain derived definition fails in one direction).
@@ -132,14 +139,11 @@ bool modelCompare(const EntityDef& a, const EntityDef& b)
         return false;
     const DerivedEntityDef* da = DerivedEntityDef::Cast(&a);
     const DerivedEntityDef* db = DerivedEntityDef::Cast(&b);
-    if (db == nullptr || !da->transform().equals(db->transform()) || da->numInputs() != db->numInputs())
-        return false;
+    if (db == nullptr || !da->transform().equals(db->transform()) || da->numInputs() != db->numInputs()) return false;
     for (unsigned i = 0; i < da->numInputs(); ++i) {
         const boost::shared_ptr<const EntityDef> x = da->getInputPtr(i), y = db->getInputPtr(i);
-        if (x == y)
-            continue;
-        if (!x || !y || !modelEquals(*x, *y))
-            return false;
+        if (x == y) continue;
+        if (!x || !y || !modelEquals(*x, *y)) return false;
     }
     return true;
 }
@@ -152,12 +156,10 @@ bool modelEquals(const EntityDef& a, const EntityDef& b)
 int modelHash(const EntityDef& e)
 {
     const DerivedEntityDef* d = DerivedEntityDef::Cast(&e);
-    if (d == nullptr)
-        return e.getHashCode();
+    if (d == nullptr) return e.getHashCode();
     Hasher h(static_cast<unsigned>(d->transform().getHashCode()));
     for (unsigned i = 0; i < d->numInputs(); ++i)
-        if (d->getInputPtr(i))
-            h(static_cast<unsigned>(modelHash(*d->getInputPtr(i))));
+        if (d->getInputPtr(i)) h(static_cast<unsigned>(modelHash(*d->getInputPtr(i))));
     return h;
 }
 
@@ -192,8 +194,7 @@ std::vector<boost::shared_ptr<const EntityDef>> randomDefinitions(unsigned seed,
         const FakeTransform transform(pick(4) == 0 ? "u" : "t", static_cast<unsigned>(inputs));
         std::unique_ptr<DerivedEntityDef> d(kind == 2 ? new OneWayDerived(transform) : new DerivedEntityDef(transform));
         for (int i = 0; i < inputs; ++i) {
-            if (pick(6) != 0)
-                d->setInput(static_cast<unsigned>(i), *pool[n - 1 - pick(std::min(n, 6))]);
+            if (pick(6) != 0) d->setInput(static_cast<unsigned>(i), *pool[n - 1 - pick(std::min(n, 6))]);
         }
         pool.push_back(boost::shared_ptr<const EntityDef>(d.release()));
     }
@@ -225,7 +226,9 @@ class CountingTransform : public Transform::UnaryTransDef
 {
 public:
     explicit CountingTransform(int* compares, int* hashes, unsigned inputs = 1)
-        : compares_(compares), hashes_(hashes), inputs_(inputs)
+        : compares_(compares),
+          hashes_(hashes),
+          inputs_(inputs)
     {
     }
 
@@ -256,12 +259,10 @@ DerivedEntityDef derivations(const TransformDef& transform, const char* name, in
 {
     DerivedEntityDef def(transform);
     const SourceEntityDef source{FakeSource(name)};
-    for (unsigned i = 0; i < def.numInputs(); ++i)
-        def.setInput(i, source);
+    for (unsigned i = 0; i < def.numInputs(); ++i) def.setInput(i, source);
     for (int level = 1; level < depth; ++level) {
         DerivedEntityDef next(transform);
-        for (unsigned i = 0; i < next.numInputs(); ++i)
-            next.setInput(i, def);
+        for (unsigned i = 0; i < next.numInputs(); ++i) next.setInput(i, def);
         def = next;
     }
     return def;

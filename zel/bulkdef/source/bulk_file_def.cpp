@@ -4,30 +4,6 @@
 
 namespace Kova::Tirsel::Zel::BulkDef::Source {
 
-// ---------------------------------------------------------------------------
-// Load-time global: the file-format name table.
-//
-// It is the first of the library's load-time globals: it is built before any
-// other global of the library is constructed (the init priority puts it ahead
-// of every object of default priority, whatever the link order), so a
-// load-time global that looks a name up finds the table filled. The pairs go
-// in in value order. Its destruction runs at unload.
-__attribute__((init_priority(101))) std::map<std::string, BulkFileDef::FileFormat> BulkFileDef::s_mapStringValues = {
-    {"FILEFORMAT_UNKNOWN", FILEFORMAT_UNKNOWN},
-    {"FILEFORMAT_OTHER", FILEFORMAT_OTHER},
-    {"FILEFORMAT_RUBA", FILEFORMAT_RUBA},
-    {"FILEFORMAT_SEGY", FILEFORMAT_SEGY},
-    {"FILEFORMAT_QLX", FILEFORMAT_QLX},
-    {"FILEFORMAT_QMW", FILEFORMAT_QMW},
-    {"FILEFORMAT_DOV", FILEFORMAT_DOV},
-    {"FILEFORMAT_VARNA_KRF", FILEFORMAT_VARNA_KRF},
-    {"FILEFORMAT_VARNA_KRP", FILEFORMAT_VARNA_KRP},
-    {"FILEFORMAT_BRUNE_WLATT", FILEFORMAT_BRUNE_WLATT},
-    {"FILEFORMAT_UJN_VOL", FILEFORMAT_UJN_VOL},
-    {"FILEFORMAT_UJN_KTS", FILEFORMAT_UJN_KTS},
-};
-// ---------------------------------------------------------------------------
-
 const char* const BulkFileDef::ClassName = "BulkFileDef";
 
 BulkFileDef::BulkFileDef(const std::string& fileName, FileFormat fileFormat)

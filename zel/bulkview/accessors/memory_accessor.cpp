@@ -38,20 +38,11 @@ const SharedArray<4>& checkedLayout(const SharedArray<4>& array)
 
 MemoryAccessor::MemoryAccessor() = default;
 
-MemoryAccessor::MemoryAccessor(const SharedArray<4>& array)
-    : array_(checkedLayout(array))
-{
-}
+MemoryAccessor::MemoryAccessor(const SharedArray<4>& array) : array_(checkedLayout(array)) {}
 
-MemoryAccessor::MemoryAccessor(const SharedArray<3>& array)
-    : MemoryAccessor(SharedArray<4>(array))
-{
-}
+MemoryAccessor::MemoryAccessor(const SharedArray<3>& array) : MemoryAccessor(SharedArray<4>(array)) {}
 
-MemoryAccessor::MemoryAccessor(const SharedArray<2>& array)
-    : MemoryAccessor(SharedArray<4>(array))
-{
-}
+MemoryAccessor::MemoryAccessor(const SharedArray<2>& array) : MemoryAccessor(SharedArray<4>(array)) {}
 
 MemoryAccessor::MemoryAccessor(const MemoryAccessor& other) = default;
 
@@ -66,28 +57,21 @@ SharedArray<4> MemoryAccessor::data() const
 
 FixedVector<4, int> MemoryAccessor::getSize() const
 {
-    if (array_.sharedBuffer().isNull())
-        throw std::runtime_error("[MemoryAccessor] Accessor does not have any data.");
+    if (array_.sharedBuffer().isNull()) throw std::runtime_error("[MemoryAccessor] Accessor does not have any data.");
     return array_.end();
 }
 
-void MemoryAccessor::setClient(IClient*)
-{
-}
+void MemoryAccessor::setClient(IClient*) {}
 
-void MemoryAccessor::setHint(HintType, const OpenEndedRange<4, int>&, float)
-{
-}
+void MemoryAccessor::setHint(HintType, const OpenEndedRange<4, int>&, float) {}
 
 void MemoryAccessor::attachAllocatedStorage()
 {
     const SharedBuffer& buffer = array_.sharedBuffer();
-    if (!array_.isNull() || buffer.isNull() || array_.bufferRange().first < 0)
-        return;
+    if (!array_.isNull() || buffer.isNull() || array_.bufferRange().first < 0) return;
     unsigned bytes = 0;
     void* p = buffer.getBufferNoAlloc(&bytes);
-    if (p != nullptr && array_.requiredBufferByteSize(false) <= bytes)
-        array_.setBuffer(p, array_.bufferOffset());
+    if (p != nullptr && array_.requiredBufferByteSize(false) <= bytes) array_.setBuffer(p, array_.bufferOffset());
 }
 
 void MemoryAccessor::getBuffer(FixedVector<4, int>, ZelEnums::Access access, BufferHandle& handle)
@@ -99,12 +83,10 @@ void MemoryAccessor::getBuffer(FixedVector<4, int>, ZelEnums::Access access, Buf
     }
     if (array_.sharedBuffer().isReadOnly())
         throw std::runtime_error("[MemoryAccessor] Buffer is read-only: it cannot be handed out for writing.");
-    if (array_.isNull())
-        array_.allocate(true);
+    if (array_.isNull()) array_.allocate(true);
     // A buffer that exists but cannot hold the array is never replaced; a
     // null buffer handed out for writing would drop every write unnoticed.
-    if (array_.isNull())
-        throw std::runtime_error("[MemoryAccessor] Buffer is too small for the array.");
+    if (array_.isNull()) throw std::runtime_error("[MemoryAccessor] Buffer is too small for the array.");
     handle.update(array_, ZelEnums::ACCESS_READ_WRITE);
 }
 

@@ -35,8 +35,8 @@ TEST(MemoryAccessorTest, WithoutDataReadsANullBufferAndHasNoSize)
 
 TEST(MemoryAccessorTest, HandsOutTheWholeArrayForEveryIndex)
 {
-    SharedArray<3> a3(ArrayConstRef<3>(FixedVector<3, int>(0), Testing::vec<3>({4, 5, 6}),
-                                       Testing::vec<3>({1, 4, 20}), nullptr, 0, typeid(float), 32),
+    SharedArray<3> a3(ArrayConstRef<3>(FixedVector<3, int>(0), Testing::vec<3>({4, 5, 6}), Testing::vec<3>({1, 4, 20}),
+                                       nullptr, 0, typeid(float), 32),
                       SharedBuffer(new SharedBuffer::BasicArrayOwner(4 * 5 * 6 * 4)));
     MemoryAccessor a(a3);
     EXPECT_EQ(v4(4, 5, 6, 1), a.getSize());

@@ -1,6 +1,6 @@
 #include "zel/bulkview/filters/cache_filter.h"
 
-#include "zel/bulkview/filters/cache_filter_impl.h"
+#include "zel/bulkview/filters/internal/cache_filter_impl.h"
 
 #include <stdexcept>
 #include <utility>
@@ -14,26 +14,20 @@ std::unique_ptr<IBufferAccessor> CacheFilter::Apply(std::unique_ptr<IBufferAcces
 
     const FixedVector<4, int> size = target->getSize();
     if (size[3] > 1)
-        return std::make_unique<CacheFilterImpl<4>>(std::move(target), sampleLimit, halfFullEntryLimit,
-                                                    tightEntryLimit);
+        return std::make_unique<Internal::CacheFilterImpl<4>>(std::move(target), sampleLimit, halfFullEntryLimit,
+                                                              tightEntryLimit);
     if (size[2] > 1)
-        return std::make_unique<CacheFilterImpl<3>>(std::move(target), sampleLimit, halfFullEntryLimit,
-                                                    tightEntryLimit);
+        return std::make_unique<Internal::CacheFilterImpl<3>>(std::move(target), sampleLimit, halfFullEntryLimit,
+                                                              tightEntryLimit);
     if (size[1] > 1)
-        return std::make_unique<CacheFilterImpl<2>>(std::move(target), sampleLimit, halfFullEntryLimit,
-                                                    tightEntryLimit);
+        return std::make_unique<Internal::CacheFilterImpl<2>>(std::move(target), sampleLimit, halfFullEntryLimit,
+                                                              tightEntryLimit);
     return target;
 }
 
-CacheFilter::CacheFilter(std::unique_ptr<IBufferAccessor> target)
-    : StatefulBufferAccessorFilter(std::move(target))
-{
-}
+CacheFilter::CacheFilter(std::unique_ptr<IBufferAccessor> target) : StatefulBufferAccessorFilter(std::move(target)) {}
 
-CacheFilter::CacheFilter(const CacheFilter& other)
-    : StatefulBufferAccessorFilter(other)
-{
-}
+CacheFilter::CacheFilter(const CacheFilter& other) : StatefulBufferAccessorFilter(other) {}
 
 CacheFilter::~CacheFilter()
 {
@@ -90,10 +84,15 @@ bool CacheFilter::removeBuffer(const void* buffer)
 
 void CacheFilter::accessorUpdated()
 {
+    // The new target may use more axes than the cache was made for.
+    const FixedVector<4, int> size = targetAccessor().getSize();
+    int axes = 4;
+    while (axes > 1 && size[axes - 1] <= 1) --axes;
     {
         std::vector<Entry> dropped;
         LightweightMutex::Lock lock(mutex_);
         eraseAllEntries(dropped);
+        lookupAxes_ = axes;
     }
     raiseAccessorUpdated(client());
 }

@@ -113,11 +113,17 @@ protected:
     LightweightMutex mutex_;
     std::vector<Entry> entries_;
     // Advanced by every call-back and disposal that drops entries, matching
-    // or not: a miss whose fetch from the target overlapped one of them does
-    // keep what it fetched, since that may already be stale, and asks again.
+    // or not. A miss notes it before it asks the target; when it has moved by
+    // the time the fetched handle is to be added, a call-back overlapped the
+    // fetch and the handle may be stale already: it is not kept, and the
+    // request is asked again.
     unsigned generation_ = 0;
     // An upper bound of the number of entries with a null buffer.
     unsigned nullEntries_ = 0;
+    // The axes a lookup tests at least: one more than the highest axis along
+    // which the target had more than one sample at the last accessorUpdated
+    // (0 before one). A cache made for fewer axes tests these too.
+    int lookupAxes_ = 0;
 };
 
 }

@@ -1,10 +1,13 @@
 #include "zel/bulkview/filters/cache_filter.h"
 
-#include "zel/bulkview/filters/cache_filter_impl.h"
 #include "support/brick_accessor.h"
 #include "support/recording_accessor.h"
 #include "support/recording_client.h"
+#include "zel/bulkview/filters/internal/cache_filter_impl.h"
+#include "zel/bulkview/filters/proxy_filter.h"
+#include "zel/bulkview/filters/proxy_target_controller.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +19,7 @@
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 namespace {
 
+using Internal::CacheFilterImpl;
 using Testing::BrickAccessor;
 using Testing::CallLog;
 using Index = FixedVector<4, int>;
@@ -155,8 +159,8 @@ public:
 TEST(CacheFilter, NeverReturnsAnInvalidatedEntry)
 {
     auto log = std::make_shared<CallLog>();
-    CacheFilterImpl<2> cache(std::make_unique<StaleAccessor>(std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log),
-                             1000, 1000, 1000);
+    CacheFilterImpl<2> cache(std::make_unique<StaleAccessor>(std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log), 1000,
+                             1000, 1000);
     BufferHandle h;
     cache.getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
     EXPECT_TRUE(h.isInvalidated());
@@ -174,8 +178,8 @@ TEST(CacheFilter, FlushesWhenTooLargeOrTooSparse)
         Index brick;
         int sampleLimit, halfFull, tight;
         std::vector<Index> requests;
-        std::size_t entries;      // after the last request
-        std::uint32_t samples;    // cachedSamples after the last request
+        std::size_t entries;   // after the last request
+        std::uint32_t samples; // cachedSamples after the last request
         OpenEndedRange<2, int> region;
     };
     using R2 = OpenEndedRange<2, int>;
@@ -187,6 +191,9 @@ TEST(CacheFilter, FlushesWhenTooLargeOrTooSparse)
     };
     const std::vector<Case> cases = {
         {"sample limit", sz(600, 1), 1000, 100, 100, {v4(0, 0), v4(0, 1)}, 1, 600, r2(0, 1, 600, 2)},
+        // Reaching the limit exactly keeps the entries; passing it flushes.
+        {"sample limit reached", sz(500, 1), 1000, 100, 100, {v4(0, 0), v4(0, 1)}, 2, 1000, r2(0, 0, 500, 2)},
+        {"sample limit passed by one", sz(500, 1), 999, 100, 100, {v4(0, 0), v4(0, 1)}, 1, 500, r2(0, 1, 500, 2)},
         {"tight, gaps", sz(2, 2), 100000, 1000, 2, {v4(0, 0), v4(2, 0), v4(0, 2)}, 1, 4, r2(0, 2, 2, 4)},
         {"tight, tiled", sz(2, 2), 100000, 1000, 2, {v4(0, 0), v4(2, 0), v4(4, 0)}, 3, 12, r2(0, 0, 6, 2)},
         {"half full, adjacent", sz(2, 2), 100000, 1, 1000, {v4(0, 0), v4(2, 0)}, 1, 4, r2(2, 0, 4, 2)},
@@ -261,6 +268,30 @@ TEST(CacheFilter, AccessorUpdatedDropsTheEntriesButKeepsTheCount)
     EXPECT_EQ(s.entryCount, 1u);
     EXPECT_EQ(s.cachedSamples, 600u);
     EXPECT_EQ(c.bricks->getBufferCalls, 2);
+}
+
+TEST(CacheFilter, AfterAccessorUpdatedAnswersForTheTargetsNewSizeOnEveryAxis)
+{
+    // Made over 2 x 2 x 1 data (two axes), then re-targeted to 2 x 2 x 300.
+    auto controller = boost::make_shared<ProxyFilter::ProxyTargetController>();
+    auto flat = std::make_unique<Bricks>(sz(2, 2, 1), sz(2, 2, 1));
+    flat->fill([](const Index& x) { return static_cast<float>(x[0] + 2 * x[1]); });
+    std::unique_ptr<IBufferAccessor> cache =
+        CacheFilter::Apply(ProxyFilter::MakeProxy(std::move(flat), controller), 1 << 20, 1000, 1000);
+    ASSERT_NE(nullptr, dynamic_cast<CacheFilterImpl<2>*>(cache.get()));
+    Testing::RecordingClient client;
+    cache->setClient(&client);
+    BufferHandle h;
+    cache->getBuffer(v4(1, 1), ZelEnums::ACCESS_READ, h);
+
+    auto deep = std::make_unique<Bricks>(sz(2, 2, 300), sz(2, 2, 100));
+    deep->fill([](const Index& x) { return static_cast<float>(x[0] + 2 * x[1] + 4 * x[2]); });
+    controller->setTarget(std::move(deep));
+    for (const Index& x : {Index(v4(1, 1)), v4(1, 1, 150), v4(0, 1, 299), v4(1, 0, 150), v4(0, 0, 0)}) {
+        cache->getBuffer(x, ZelEnums::ACCESS_READ, h);
+        ASSERT_TRUE(h.contains(x)) << x[2];
+        EXPECT_EQ(static_cast<float>(x[0] + 2 * x[1] + 4 * x[2]), static_cast<const float*>(h.buffer())[h.offset(x)]);
+    }
 }
 
 TEST(CacheFilter, CallBacksDropTheirEntriesBeforeTheClientIsTold)
@@ -414,9 +445,9 @@ TEST(CacheFilter, ReleasesItsEntriesBeforeTheTargetIsDestroyed)
 {
     auto log = std::make_shared<CallLog>();
     {
-        auto cache = CacheFilter::Apply(std::make_unique<Testing::RecordingAccessor>(
-                                            std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log, true),
-                                        1000, 1000, 1000);
+        auto cache = CacheFilter::Apply(
+            std::make_unique<Testing::RecordingAccessor>(std::make_unique<Bricks>(sz(4, 4), sz(2, 2)), log, true), 1000,
+            1000, 1000);
         BufferHandle h;
         cache->getBuffer(v4(0, 0), ZelEnums::ACCESS_READ, h);
         h.reset(true);

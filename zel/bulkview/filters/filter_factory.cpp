@@ -10,14 +10,16 @@
 
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 
-std::unique_ptr<IBufferAccessor> FilterFactory::MakeView(std::unique_ptr<IBufferAccessor> target, const BulkDef::ViewDef& def)
+std::unique_ptr<IBufferAccessor> FilterFactory::MakeView(std::unique_ptr<IBufferAccessor> target,
+                                                         const BulkDef::ViewDef& def)
 {
     if (!target) throw std::invalid_argument("[FilterFactory::MakeView] Invalid argument: target is null.");
 
     if (BulkDef::View::CompleteViewDef::Cast(&def) != nullptr) return target;
 
     const BulkDef::View::ArrayViewDef* view = BulkDef::View::ArrayViewDef::Cast(&def);
-    if (view == nullptr) throw Exceptions::Internal::TextException("[FilterFactory::MakeView] Unsupported view definition");
+    if (view == nullptr)
+        throw Exceptions::Internal::TextException("[FilterFactory::MakeView] Unsupported view definition");
 
     // The whole target, seen through the view.
     const FixedVector<4, int> size = target->getSize();
@@ -30,7 +32,8 @@ std::unique_ptr<IBufferAccessor> FilterFactory::MakeView(std::unique_ptr<IBuffer
     // axes in the target's order.
     for (int d = 0; d < 4; ++d) {
         if (axisMap[d] != d)
-            throw Exceptions::Internal::TextException("[FilterFactory::MakeView] Axis permutation is not yet supported.");
+            throw Exceptions::Internal::TextException(
+                "[FilterFactory::MakeView] Axis permutation is not yet supported.");
         if (viewExtents[d].first != 0 || viewExtents[d].step != 1)
             throw Exceptions::Internal::TextException(
                 "[FilterFactory::MakeView] Bulk views must (currently) have ordinal coordinates.");

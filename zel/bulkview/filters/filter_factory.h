@@ -26,7 +26,8 @@ public:
     // SubsetFilter::MakeSubset; a plain std::exception for a definition that
     // is neither the complete view nor an array view, for a permutation of
     // axes and for view coordinates that are not ordinal.
-    static std::unique_ptr<IBufferAccessor> MakeView(std::unique_ptr<IBufferAccessor> target, const BulkDef::ViewDef& def);
+    static std::unique_ptr<IBufferAccessor> MakeView(std::unique_ptr<IBufferAccessor> target,
+                                                     const BulkDef::ViewDef& def);
 };
 
 }

@@ -81,7 +81,12 @@ ExtentK<1, int> ek1(E e)
     return k;
 }
 
-enum class Kind { Target, Range, Extent };
+enum class Kind
+{
+    Target,
+    Range,
+    Extent
+};
 
 struct ViewCase
 {
@@ -95,8 +100,10 @@ std::vector<ViewCase> viewCases()
 {
     return {
         {"complete view", [] { return std::make_shared<CompleteViewDef>(); }, Kind::Target, {}},
-        {"whole target", [] { return std::make_shared<ArraySubsetDef<2>>(ExtentK<2, int>(E(0, 10, 1), E(0, 8, 1))); },
-         Kind::Target, {}},
+        {"whole target",
+         [] { return std::make_shared<ArraySubsetDef<2>>(ExtentK<2, int>(E(0, 10, 1), E(0, 8, 1))); },
+         Kind::Target,
+         {}},
         {"box", [] { return std::make_shared<ArraySubsetDef<4>>(ek(E(2, 5, 1), E(1, 7, 1))); }, Kind::Range,
          ek(E(2, 5, 1), E(1, 7, 1))},
         {"strided", [] { return std::make_shared<ArraySubsetDef<2>>(ExtentK<2, int>(E(2, 3, 3), E(1, 4, 1))); },
@@ -104,9 +111,8 @@ std::vector<ViewCase> viewCases()
         {"reversed; the axes it leaves out are whole",
          [] { return std::make_shared<ArraySubsetDef<1>>(ek1(E(9, 10, -1))); }, Kind::Extent,
          ek(E(9, 10, -1), E(0, 8, 1))},
-        {"running past the end is shortened",
-         [] { return std::make_shared<ArraySubsetDef<1>>(ek1(E(5, 10, 2))); }, Kind::Extent,
-         ek(E(5, 3, 2), E(0, 8, 1))},
+        {"running past the end is shortened", [] { return std::make_shared<ArraySubsetDef<1>>(ek1(E(5, 10, 2))); },
+         Kind::Extent, ek(E(5, 3, 2), E(0, 8, 1))},
         {"reversed and running past the start is shortened",
          [] { return std::make_shared<ArraySubsetDef<1>>(ek1(E(8, 8, -2))); }, Kind::Extent,
          ek(E(8, 5, -2), E(0, 8, 1))},
@@ -121,9 +127,7 @@ TEST(FilterFactory, MakeViewWrapsTheTargetForTheView)
         IBufferAccessor* target = probe.get();
         std::unique_ptr<IBufferAccessor> view = FilterFactory::MakeView(std::move(probe), *c.def());
         switch (c.kind) {
-        case Kind::Target:
-            EXPECT_EQ(view.get(), target);
-            break;
+        case Kind::Target: EXPECT_EQ(view.get(), target); break;
         case Kind::Range:
             ASSERT_NE(dynamic_cast<SubsetRangeFilter*>(view.get()), nullptr);
             EXPECT_EQ(static_cast<SubsetFilter&>(*view).getSubset(), c.subset);
@@ -152,7 +156,8 @@ TEST(FilterFactory, ViewOfAViewReadsTheRightSamples)
     view = FilterFactory::MakeView(std::move(view), inner);
     // Axis 0: 9, 7, 5, 3, 1 then indices 1..3: 7, 5, 3. Axis 1: 1..6 then
     // indices 5, 3, 1: 6, 4, 2.
-    ASSERT_NO_FATAL_FAILURE(Kova::Tirsel::Zel::Testing::expectShowsSubset(*view, ek(E(7, 3, -2), E(6, 3, -2), E(0, 3, 1))));
+    ASSERT_NO_FATAL_FAILURE(
+        Kova::Tirsel::Zel::Testing::expectShowsSubset(*view, ek(E(7, 3, -2), E(6, 3, -2), E(0, 3, 1))));
 }
 
 TEST(FilterFactory, TypedViewOverNestedViewsReadsTheRightSamples)
@@ -160,9 +165,10 @@ TEST(FilterFactory, TypedViewOverNestedViewsReadsTheRightSamples)
     // Reversed and strided on both axes, so that the view walks negative
     // strides across brick boundaries.
     auto bricks = std::make_unique<Testing::BrickAccessor<float>>(v4(10, 9, 1, 1), v4(3, 4, 1, 1));
-    bricks->fill([](const FixedVector<4, int>& t) { return static_cast<float>(Kova::Tirsel::Zel::Testing::sampleAt(t)); });
-    std::unique_ptr<IBufferAccessor> chain = FilterFactory::MakeView(
-        std::move(bricks), ArraySubsetDef<2>(ExtentK<2, int>(E(9, 10, -1), E(1, 4, 2))));
+    bricks->fill(
+        [](const FixedVector<4, int>& t) { return static_cast<float>(Kova::Tirsel::Zel::Testing::sampleAt(t)); });
+    std::unique_ptr<IBufferAccessor> chain =
+        FilterFactory::MakeView(std::move(bricks), ArraySubsetDef<2>(ExtentK<2, int>(E(9, 10, -1), E(1, 4, 2))));
     chain = FilterFactory::MakeView(std::move(chain), ArraySubsetDef<2>(ExtentK<2, int>(E(1, 4, 2), E(3, 3, -1))));
     // Axis 0: 9, 8, ..., 0, then indices 1, 3, 5, 7: 8, 6, 4, 2. Axis 1: 1, 3,
     // 5, 7, then indices 3, 2, 1: 7, 5, 3.
@@ -212,8 +218,7 @@ TEST(FilterFactory, MakeViewRejectsWhatItCannotShowAndDestroysTheTarget)
          "[FilterFactory::MakeView] Unsupported view definition", false},
         {"swapped axes", [] { return std::make_shared<SwappedAxesDef>(); },
          "[FilterFactory::MakeView] Axis permutation is not yet supported.", false},
-        {"starts before the target",
-         [] { return std::make_shared<ArraySubsetDef<1>>(ek1(E(-2, 5, 1))); },
+        {"starts before the target", [] { return std::make_shared<ArraySubsetDef<1>>(ek1(E(-2, 5, 1))); },
          "[FilterFactory::MakeView] Bulk views must (currently) have ordinal coordinates.", false},
         {"strided, starts before the target",
          [] { return std::make_shared<ArraySubsetDef<2>>(ExtentK<2, int>(E(0, 3, 1), E(-3, 4, 2))); },

@@ -17,13 +17,15 @@ std::unique_ptr<IBufferAccessor> ProxyFilter::MakeProxy(std::unique_ptr<IBufferA
 }
 
 ProxyFilter::ProxyFilter(std::unique_ptr<IBufferAccessor> target, boost::shared_ptr<ProxyTargetController> controller)
-    : StatefulBufferAccessorFilter(std::move(target)), controller_(std::move(controller))
+    : StatefulBufferAccessorFilter(std::move(target)),
+      controller_(std::move(controller))
 {
     if (controller_) controller_->attachFilter(*this);
 }
 
 ProxyFilter::ProxyFilter(const ProxyFilter& other)
-    : StatefulBufferAccessorFilter(cloneTargetOf(other)), controller_(other.controller_)
+    : StatefulBufferAccessorFilter(cloneTargetOf(other)),
+      controller_(other.controller_)
 {
     if (controller_) controller_->attachFilter(*this);
 }
@@ -44,8 +46,22 @@ ProxyFilter::~ProxyFilter()
     }
 }
 
+void ProxyFilter::setClient(IClient* client)
+{
+    if (!controller_) {
+        StatefulBufferAccessorFilter::setClient(client);
+        return;
+    }
+    LightweightMutex::Lock lock(controller_->mutex_);
+    StatefulBufferAccessorFilter::setClient(client);
+}
+
 FixedVector<4, int> ProxyFilter::getSize() const
 {
+    if (!controller_) return targetAccessor().getSize();
+    // The lock is re-entrant: a client told accessorUpdated inside a
+    // replacement asks for the size on the replacing thread.
+    LightweightMutex::Lock lock(controller_->mutex_);
     return targetAccessor().getSize();
 }
 
@@ -98,10 +114,7 @@ void ProxyFilter::releaseBuffer(const void* buffer, boost::intrusive_ptr<BufferH
     raiseReleaseBuffer(client(), buffer, std::move(owner));
 }
 
-ProxyFilter::Error::Error(const std::string& text)
-    : SimpleException(text)
-{
-}
+ProxyFilter::Error::Error(const std::string& text) : SimpleException(text) {}
 
 ProxyFilter::Error::Error(const Error&) = default;
 ProxyFilter::Error& ProxyFilter::Error::operator=(const Error&) = default;

@@ -22,8 +22,10 @@ namespace Kova::Tirsel::Zel::BulkView::Filters {
 // and tells its client that the accessor below has changed. Everything else
 // is forwarding.
 //
-// The proxy takes no lock: requests through it must not overlap a target
-// replacement.
+// Requests through the proxy take no lock and must not overlap a target
+// replacement. Its first calls, which wire it up under a view (setClient and
+// getSize), take the controller's lock, so a proxy may be made and wired on
+// one thread while the controller replaces targets on another.
 class ZEL_API ProxyFilter : public StatefulBufferAccessorFilter
 {
 public:
@@ -40,6 +42,9 @@ public:
     // target.
     ~ProxyFilter() override;
 
+    // Under the controller's lock, like getSize: a replacement swaps the
+    // target and tells the client.
+    void setClient(IClient* client) override;
     FixedVector<4, int> getSize() const override;
     void setHint(HintType type, const OpenEndedRange<4, int>& range, float weight) override;
     void getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle) override;

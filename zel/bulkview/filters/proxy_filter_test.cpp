@@ -1,11 +1,12 @@
 #include "zel/bulkview/filters/proxy_filter.h"
 
+#include "support/brick_accessor.h"
+#include "support/geometry_builders.h"
+#include "support/recording_accessor.h"
+#include "support/recording_client.h"
 #include "zel/bulkview/filters/cache_filter.h"
 #include "zel/bulkview/filters/proxy_target_controller.h"
 #include "zel/bulkview/typed_2d_view.h"
-#include "support/brick_accessor.h"
-#include "support/recording_accessor.h"
-#include "support/recording_client.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/weak_ptr.hpp>
@@ -22,6 +23,7 @@ namespace {
 using Testing::CallLog;
 using Testing::RecordingAccessor;
 using Testing::RecordingClient;
+using Testing::vec;
 using Bricks = Testing::BrickAccessor<float>;
 using Index = FixedVector<4, int>;
 using Controller = ProxyFilter::ProxyTargetController;
@@ -34,14 +36,6 @@ Index v4(int i, int j, int k = 0, int l = 0)
 Index sz(int i, int j)
 {
     return Bricks::index4(i, j, 1, 1);
-}
-
-FixedVector<2, int> v2(int i, int j)
-{
-    FixedVector<2, int> v;
-    v[0] = i;
-    v[1] = j;
-    return v;
 }
 
 // Bricks of 2 x 2 samples, every sample set to value.
@@ -137,7 +131,8 @@ TEST(ProxyFilter, ANullTargetIsRefusedAndTheTargetStays)
 {
     auto controller = boost::make_shared<Controller>();
     auto* target = new Bricks(sz(4, 4), sz(2, 2));
-    std::unique_ptr<IBufferAccessor> proxy = ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(target), controller);
+    std::unique_ptr<IBufferAccessor> proxy =
+        ProxyFilter::MakeProxy(std::unique_ptr<IBufferAccessor>(target), controller);
     try {
         controller->setTarget(nullptr);
         FAIL() << "no exception";
@@ -204,8 +199,8 @@ TEST(ProxyFilter, AViewOverACacheFollowsATargetSwap)
     auto controller = boost::make_shared<Controller>();
     auto log = std::make_shared<CallLog>();
     std::unique_ptr<IBufferAccessor> chain = CacheFilter::Apply(
-        ProxyFilter::MakeProxy(std::make_unique<RecordingAccessor>(bricks(sz(4, 4), 1.0f), log), controller), 1000,
-        100, 100);
+        ProxyFilter::MakeProxy(std::make_unique<RecordingAccessor>(bricks(sz(4, 4), 1.0f), log), controller), 1000, 100,
+        100);
     Typed2dRoView<float> view(std::move(chain));
     Typed2dRoView<float> copy(view); // a clone of the whole chain, attached to the same controller
     EXPECT_EQ(at(view, 3, 3), 1.0f);
@@ -217,8 +212,8 @@ TEST(ProxyFilter, AViewOverACacheFollowsATargetSwap)
     // was disposed of.
     ASSERT_EQ(log->count("dispose 0"), 2);
     EXPECT_LT(log->find("getSize"), log->find("dispose 0"));
-    EXPECT_EQ(view.size(), v2(6, 8));
-    EXPECT_EQ(copy.size(), v2(6, 8));
+    EXPECT_EQ(view.size(), vec<2>({6, 8}));
+    EXPECT_EQ(copy.size(), vec<2>({6, 8}));
     // The held buffers and the cached ones are gone with the old targets.
     EXPECT_EQ(at(view, 3, 3), 2.0f);
     EXPECT_EQ(at(copy, 0, 0), 2.0f);
@@ -229,13 +224,17 @@ TEST(ProxyFilter, ChainsWithCachesAndProxiesEndCleanlyInAnyOrder)
 {
     // Buffers owned by the accessor below, released as the chains go; run
     // under AddressSanitizer this catches any use of a released piece.
-    enum Order { ViewsFirst, ControllerFirst, SwapAfterViews };
+    enum Order
+    {
+        ViewsFirst,
+        ControllerFirst,
+        SwapAfterViews
+    };
     for (Order order : {ViewsFirst, ControllerFirst, SwapAfterViews}) {
         auto log = std::make_shared<CallLog>();
         auto controller = boost::make_shared<Controller>();
         auto view = std::make_unique<Typed2dRoView<float>>(CacheFilter::Apply(
-            ProxyFilter::MakeProxy(std::make_unique<RecordingAccessor>(bricks(sz(4, 4), 1.0f), log, true),
-                                   controller),
+            ProxyFilter::MakeProxy(std::make_unique<RecordingAccessor>(bricks(sz(4, 4), 1.0f), log, true), controller),
             1000, 100, 100));
         auto copy = std::make_unique<Typed2dRoView<float>>(*view);
         EXPECT_EQ(at(*view, 1, 1) + at(*copy, 3, 3), 2.0f);

@@ -1,12 +1,15 @@
 #include "zel/bulkview/filters/subset_extent_filter.h"
 
+#include "zel/bulkview/filters/internal/handle_offsets.h"
+
 #include <cstdint>
 #include <utility>
 
 namespace Kova::Tirsel::Zel::BulkView::Filters {
 
 SubsetExtentFilter::SubsetExtentFilter(std::unique_ptr<IBufferAccessor> target, const ExtentK<4, int>& extent)
-    : SubsetFilter(std::move(target)), extent_(extent)
+    : SubsetFilter(std::move(target)),
+      extent_(extent)
 {
 }
 
@@ -21,17 +24,24 @@ ExtentK<4, int> SubsetExtentFilter::getSubset() const
     return extent_;
 }
 
-void SubsetExtentFilter::getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle)
-{
-    FixedVector<4, int> target;
-    for (int d = 0; d < 4; ++d) target[d] = extent_[d].first + extent_[d].step * index[d];
-    targetAccessor().getBuffer(target, access, handle);
+namespace {
 
-    BufferHandle::ArrayInfo& info = handle.info();
+// Renumbers the box a target handed out into view indices: on each axis the
+// members of the subset inside the box, with the stride between them.
+void renumberIntoExtent(BufferHandle::ArrayInfo& info, const void* context)
+{
+    const ExtentK<4, int>& extent = *static_cast<const ExtentK<4, int>*>(context);
+    const char* const beyond =
+        "[SubsetExtentFilter::getBuffer] The buffer offset or a stride leaves the 32-bit range of the handle.";
+    // A box emptied meanwhile (a call-back invalidated the handle) holds no
+    // sample to locate: it is renumbered, and its offset left alone.
+    bool empty = false;
+    for (int d = 0; d < 4; ++d) empty = empty || info.begin[d] >= info.end[d];
+    std::int64_t offset = info.bufferOffset;
     for (int d = 0; d < 4; ++d) {
-        const ExtentImpl<int>& axis = extent_[d];
+        const ExtentImpl<int>& axis = extent[d];
         const int b = info.begin[d];
-        const int s = info.strides[d];
+        const std::int64_t s = info.strides[d];
 
         // The view indices [vmin, vmax] of the subset's members inside the
         // buffer's box on this axis.
@@ -46,14 +56,30 @@ void SubsetExtentFilter::getBuffer(FixedVector<4, int> index, ZelEnums::Access a
             vmax = r > 0 ? k + span : k;
         }
 
-        // The offsets are those of samples in the buffer; the stride of an
-        // axis of one sample may not fit and is never applied, so it wraps.
         const std::int64_t firstSample = std::int64_t(axis.first) + std::int64_t(axis.step) * vmin;
-        info.bufferOffset = static_cast<int>(info.bufferOffset + (firstSample - b) * s);
+        offset += (firstSample - b) * s;
         info.begin[d] = vmin;
         info.end[d] = vmax + 1;
-        info.strides[d] = static_cast<int>(static_cast<std::uint32_t>(s) * static_cast<std::uint32_t>(axis.step));
+        // A stride is applied only between two samples of the box; along an
+        // axis of at most one sample it never is, and 0 stands in for one
+        // that the handle cannot hold.
+        const std::int64_t stride = s * axis.step;
+        info.strides[d] = vmax > vmin && !empty ? Internal::toHandleField(stride, beyond)
+                                                : (Internal::fitsHandle(stride) ? static_cast<int>(stride) : 0);
     }
+    if (!empty) info.bufferOffset = Internal::toHandleField(offset, beyond);
+}
+
+}
+
+void SubsetExtentFilter::getBuffer(FixedVector<4, int> index, ZelEnums::Access access, BufferHandle& handle)
+{
+    FixedVector<4, int> target;
+    for (int d = 0; d < 4; ++d) target[d] = extent_[d].first + extent_[d].step * index[d];
+    targetAccessor().getBuffer(target, access, handle);
+    // Under the owner's guard: a worker's reset of the handle comes wholly
+    // before (then there is nothing left to renumber) or after.
+    handle.editInfo(handle.buffer(), &renumberIntoExtent, &extent_);
 }
 
 void SubsetExtentFilter::setHint(HintType type, const OpenEndedRange<4, int>& range, float weight)

@@ -33,17 +33,15 @@ ExtentK<4, int> composeSubsets(const ExtentK<4, int>& inner, const ExtentK<4, in
 
 }
 
-SubsetFilter::SubsetFilter(std::unique_ptr<IBufferAccessor> target)
-    : BufferAccessorFilter(std::move(target))
-{
-}
+SubsetFilter::SubsetFilter(std::unique_ptr<IBufferAccessor> target) : BufferAccessorFilter(std::move(target)) {}
 
 FixedVector<4, int> SubsetFilter::getSize() const
 {
     return getSubset().getCount();
 }
 
-std::unique_ptr<IBufferAccessor> SubsetFilter::MakeSubset(std::unique_ptr<IBufferAccessor> target, ExtentK<4, int> subset)
+std::unique_ptr<IBufferAccessor> SubsetFilter::MakeSubset(std::unique_ptr<IBufferAccessor> target,
+                                                          ExtentK<4, int> subset)
 {
     if (!target) throw std::invalid_argument("[SubsetFilter::MakeSubset] Invalid argument: target is null.");
 

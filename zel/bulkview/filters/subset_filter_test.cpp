@@ -24,14 +24,19 @@ using Kova::Tirsel::Zel::Testing::ProbeLog;
 using Kova::Tirsel::Zel::Testing::RecordingClient;
 
 using Kova::Tirsel::Zel::Testing::brickGrid;
-using Kova::Tirsel::Zel::Testing::memoryGrid;
 using Kova::Tirsel::Zel::Testing::ek;
 using Kova::Tirsel::Zel::Testing::expectShowsSubset;
+using Kova::Tirsel::Zel::Testing::memoryGrid;
 using Kova::Tirsel::Zel::Testing::v4;
 using V4 = FixedVector<4, int>;
 using E = ExtentImpl<int>;
 
-enum class Kind { Target, Range, Extent };
+enum class Kind
+{
+    Target,
+    Range,
+    Extent
+};
 
 Kind kindOf(const IBufferAccessor* result, const IBufferAccessor* target)
 {
@@ -55,22 +60,33 @@ const V4 gridSize = v4(10, 8, 3, 2);
 std::vector<NestedCase> nestedCases()
 {
     return {
-        {"one box", {ek(E(2, 5, 1), E(3, 4, 1), E(0, 3, 1), E(1, 1, 1))},
-         ek(E(2, 5, 1), E(3, 4, 1), E(0, 3, 1), E(1, 1, 1)), Kind::Range},
-        {"box in a box", {ek(E(1, 8, 1), E(1, 6, 1), E(0, 3, 1), E(0, 2, 1)), ek(E(1, 3, 1), E(2, 2, 1), E(1, 2, 1), E(1, 1, 1))},
-         ek(E(2, 3, 1), E(3, 2, 1), E(1, 2, 1), E(1, 1, 1)), Kind::Range},
+        {"one box",
+         {ek(E(2, 5, 1), E(3, 4, 1), E(0, 3, 1), E(1, 1, 1))},
+         ek(E(2, 5, 1), E(3, 4, 1), E(0, 3, 1), E(1, 1, 1)),
+         Kind::Range},
+        {"box in a box",
+         {ek(E(1, 8, 1), E(1, 6, 1), E(0, 3, 1), E(0, 2, 1)), ek(E(1, 3, 1), E(2, 2, 1), E(1, 2, 1), E(1, 1, 1))},
+         ek(E(2, 3, 1), E(3, 2, 1), E(1, 2, 1), E(1, 1, 1)),
+         Kind::Range},
         {"strides and a reversed axis in a box",
          {ek(E(2, 5, 1), E(3, 4, 1), E(0, 3, 1), E(0, 2, 1)), ek(E(1, 2, 2), E(0, 4, 1), E(2, 3, -1), E(1, 1, 1))},
-         ek(E(3, 2, 2), E(3, 4, 1), E(2, 3, -1), E(1, 1, 1)), Kind::Extent},
+         ek(E(3, 2, 2), E(3, 4, 1), E(2, 3, -1), E(1, 1, 1)),
+         Kind::Extent},
         {"three levels of strides",
-         {ek(E(1, 3, 3), E(7, 8, -1), E(0, 3, 1), E(0, 2, 1)), ek(E(2, 3, -1), E(1, 3, 3)), ek(E(0, 2, 2), E(2, 2, -1))},
-         ek(E(7, 2, -6), E(0, 2, 3)), Kind::Extent},
+         {ek(E(1, 3, 3), E(7, 8, -1), E(0, 3, 1), E(0, 2, 1)), ek(E(2, 3, -1), E(1, 3, 3)),
+          ek(E(0, 2, 2), E(2, 2, -1))},
+         ek(E(7, 2, -6), E(0, 2, 3)),
+         Kind::Extent},
         {"reversed twice is the whole grid",
-         {ek(E(9, 10, -1), E(7, 8, -1), E(2, 3, -1), E(1, 2, -1)), ek(E(9, 10, -1), E(7, 8, -1), E(2, 3, -1), E(1, 2, -1))},
-         ek(E(0, 10, 1), E(0, 8, 1), E(0, 3, 1), E(0, 2, 1)), Kind::Target},
+         {ek(E(9, 10, -1), E(7, 8, -1), E(2, 3, -1), E(1, 2, -1)),
+          ek(E(9, 10, -1), E(7, 8, -1), E(2, 3, -1), E(1, 2, -1))},
+         ek(E(0, 10, 1), E(0, 8, 1), E(0, 3, 1), E(0, 2, 1)),
+         Kind::Target},
         {"a single sample with a step", {ek(E(4, 1, 7), E(2, 1, 1))}, ek(E(4, 1, 7), E(2, 1, 1)), Kind::Extent},
-        {"last sample at the end", {ek(E(0, 4, 3), E(7, 8, -1), E(2, 1, 1), E(1, 1, 1))},
-         ek(E(0, 4, 3), E(7, 8, -1), E(2, 1, 1), E(1, 1, 1)), Kind::Extent},
+        {"last sample at the end",
+         {ek(E(0, 4, 3), E(7, 8, -1), E(2, 1, 1), E(1, 1, 1))},
+         ek(E(0, 4, 3), E(7, 8, -1), E(2, 1, 1), E(1, 1, 1)),
+         Kind::Extent},
     };
 }
 
@@ -182,7 +198,8 @@ TEST(SubsetFilter, SubsetOfTheWholeTargetReturnsTheTargetItself)
 TEST(SubsetFilter, GetSizeDoesNotAskTheTarget)
 {
     auto log = std::make_shared<ProbeLog>();
-    auto filter = SubsetFilter::MakeSubset(std::make_unique<ProbeAccessor>(log, v4(10, 8, 1, 1)), ek(E(1, 3, 2), E(2, 5, 1)));
+    auto filter =
+        SubsetFilter::MakeSubset(std::make_unique<ProbeAccessor>(log, v4(10, 8, 1, 1)), ek(E(1, 3, 2), E(2, 5, 1)));
     const int before = log->sizeCalls;
     EXPECT_EQ(filter->getSize(), v4(3, 5, 1, 1));
     EXPECT_EQ(log->sizeCalls, before);

@@ -29,27 +29,27 @@ public:
 
     // Empty layout, no buffer, element type void of 0 bits.
     ArrayConstRef()
-        : begin_(0)
-        , end_(0)
-        , strides_(0)
-        , data_(nullptr)
-        , bufferOffset_(0)
-        , originOffset_(0)
-        , elementType_(&typeid(void))
-        , elementBits_(0)
+        : begin_(0),
+          end_(0),
+          strides_(0),
+          data_(nullptr),
+          bufferOffset_(0),
+          originOffset_(0),
+          elementType_(&typeid(void)),
+          elementBits_(0)
     {
     }
 
-    ArrayConstRef(const Vector& begin, const Vector& end, const Vector& strides, const void* data,
-                  int bufferOffset, const std::type_info& elementType, int elementBits)
-        : begin_(begin)
-        , end_(end)
-        , strides_(strides)
-        , data_(data)
-        , bufferOffset_(bufferOffset)
-        , originOffset_(0)
-        , elementType_(&elementType)
-        , elementBits_(elementBits)
+    ArrayConstRef(const Vector& begin, const Vector& end, const Vector& strides, const void* data, int bufferOffset,
+                  const std::type_info& elementType, int elementBits)
+        : begin_(begin),
+          end_(end),
+          strides_(strides),
+          data_(data),
+          bufferOffset_(bufferOffset),
+          originOffset_(0),
+          elementType_(&elementType),
+          elementBits_(elementBits)
     {
         updateOriginOffset();
     }
@@ -58,14 +58,14 @@ public:
     // stride 0, so every index keeps its element.
     template <int M, std::enable_if_t<N == 4 && (M == 2 || M == 3), int> = 0>
     ArrayConstRef(const ArrayConstRef<M>& other)
-        : begin_(0)
-        , end_(1)
-        , strides_(0)
-        , data_(other.buffer())
-        , bufferOffset_(other.bufferOffset())
-        , originOffset_(0)
-        , elementType_(&other.elementType())
-        , elementBits_(other.elementBits())
+        : begin_(0),
+          end_(1),
+          strides_(0),
+          data_(other.buffer()),
+          bufferOffset_(other.bufferOffset()),
+          originOffset_(0),
+          elementType_(&other.elementType()),
+          elementBits_(other.elementBits())
     {
         for (int d = 0; d < M; ++d) {
             begin_[d] = other.begin()[d];
@@ -87,8 +87,7 @@ public:
     // the element at begin.
     const void* buffer(int* bufferOffset = nullptr) const
     {
-        if (bufferOffset != nullptr)
-            *bufferOffset = bufferOffset_;
+        if (bufferOffset != nullptr) *bufferOffset = bufferOffset_;
         return data_;
     }
 
@@ -97,10 +96,7 @@ public:
     Vector size() const { return end_ - begin_; }
 
     // Linear offset of the element at index (32-bit, wrapping).
-    int offset(const Vector& index) const
-    {
-        return (Wrapping(originOffset_) + strides_.dot(index))[0];
-    }
+    int offset(const Vector& index) const { return (Wrapping(originOffset_) + strides_.dot(index))[0]; }
 
     // Recomputes originOffset; returns the sum of strides[d] * begin[d].
     int updateOriginOffset()
@@ -144,8 +140,7 @@ public:
         std::int64_t low = bufferOffset_;
         std::int64_t high = bufferOffset_;
         for (int d = 0; d < N; ++d) {
-            if (begin_[d] >= end_[d])
-                continue;
+            if (begin_[d] >= end_[d]) continue;
             const std::int64_t last = std::int64_t(end_[d]) - 1 - begin_[d];
             const std::int64_t term = std::int64_t(strides_[d]) * last;
             if (term < 0)
@@ -173,8 +168,7 @@ public:
                                          "offset is not normalized.");
             count = range.second;
         }
-        if (elementBits_ <= 0 || count <= 0)
-            return 0;
+        if (elementBits_ <= 0 || count <= 0) return 0;
         if (count > std::numeric_limits<std::int64_t>::max() / elementBits_)
             return std::numeric_limits<std::uint64_t>::max();
         const std::int64_t bits = count * elementBits_;

@@ -38,23 +38,20 @@ TEST(ArrayConstRef, BufferRangeAndRequiredBytes)
     const std::int64_t big = std::int64_t(1) << 32;
     const std::vector<RangeCase> cases = {
         {"plain", vec({0, 0, 0, 0}), vec({10, 20, 1, 1}), vec({1, 10, 0, 0}), 0, 32, 0, 200, 800, 800},
-        {"reversed axis", vec({0, 0, 0, 0}), vec({10, 20, 1, 1}), vec({-1, 10, 0, 0}), 9, 32, 0, 200,
-         800, 800},
+        {"reversed axis", vec({0, 0, 0, 0}), vec({10, 20, 1, 1}), vec({-1, 10, 0, 0}), 9, 32, 0, 200, 800, 800},
         {"bits round up", vec({0, 0, 0, 0}), vec({10, 1, 1, 1}), vec({1, 0, 0, 0}), 0, 1, 0, 10, 2, 2},
         {"no element bits", vec({0, 0, 0, 0}), vec({10, 1, 1, 1}), vec({1, 0, 0, 0}), 0, 0, 0, 10, 0, 0},
         {"offset into buffer", vec({2, 0, 0, 0}), vec({5, 1, 1, 1}), vec({1, 0, 0, 0}), 6, 8, 6, 9, 9, 3},
-        {"not normalised", vec({0, 0, 0, 0}), vec({10, 1, 1, 1}), vec({1, 0, 0, 0}), -5, 16, -5, 5,
-         throws, 20},
-        {"empty axis keeps its begin", vec({0, 3, 0, 0}), vec({4, 3, 1, 1}), vec({1, 100, 0, 0}), 300, 8,
-         300, 304, 304, 4},
-        {"beyond 4 GiB", vec({0, 0, 0, 0}), vec({65536, 65536, 1, 1}), vec({1, 65536, 0, 0}), 0, 32, 0,
-         big, std::uint64_t(big) * 4, std::uint64_t(big) * 4},
-        {"offsets beyond 32 bits", vec({0, 0, 0, 0}), vec({2, 1, 1, 1}), vec({INT_MAX, 0, 0, 0}),
-         INT_MAX, 8, INT_MAX, std::int64_t(INT_MAX) * 2 + 1, std::uint64_t(INT_MAX) * 2 + 1,
-         std::uint64_t(INT_MAX) + 1},
+        {"not normalised", vec({0, 0, 0, 0}), vec({10, 1, 1, 1}), vec({1, 0, 0, 0}), -5, 16, -5, 5, throws, 20},
+        {"empty axis keeps its begin", vec({0, 3, 0, 0}), vec({4, 3, 1, 1}), vec({1, 100, 0, 0}), 300, 8, 300, 304, 304,
+         4},
+        {"beyond 4 GiB", vec({0, 0, 0, 0}), vec({65536, 65536, 1, 1}), vec({1, 65536, 0, 0}), 0, 32, 0, big,
+         std::uint64_t(big) * 4, std::uint64_t(big) * 4},
+        {"offsets beyond 32 bits", vec({0, 0, 0, 0}), vec({2, 1, 1, 1}), vec({INT_MAX, 0, 0, 0}), INT_MAX, 8, INT_MAX,
+         std::int64_t(INT_MAX) * 2 + 1, std::uint64_t(INT_MAX) * 2 + 1, std::uint64_t(INT_MAX) + 1},
         {"beyond 64 bits", vec({INT_MIN, INT_MIN, INT_MIN, INT_MIN}), vec({INT_MAX, INT_MAX, INT_MAX, INT_MAX}),
-         vec({INT_MIN, INT_MIN, INT_MIN, INT_MIN}), 0, 32, std::numeric_limits<std::int64_t>::min(), 1,
-         throws, std::numeric_limits<std::uint64_t>::max()},
+         vec({INT_MIN, INT_MIN, INT_MIN, INT_MIN}), 0, 32, std::numeric_limits<std::int64_t>::min(), 1, throws,
+         std::numeric_limits<std::uint64_t>::max()},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,16 +16,15 @@ public:
 
     ArrayRef() = default;
 
-    ArrayRef(const Vector& begin, const Vector& end, const Vector& strides, void* data,
-             int bufferOffset, const std::type_info& elementType, int elementBits)
+    ArrayRef(const Vector& begin, const Vector& end, const Vector& strides, void* data, int bufferOffset,
+             const std::type_info& elementType, int elementBits)
         : ArrayConstRef<N>(begin, end, strides, data, bufferOffset, elementType, elementBits)
     {
     }
 
     // A 2-D or 3-D array seen with four axes (see ArrayConstRef).
     template <int M, std::enable_if_t<N == 4 && (M == 2 || M == 3), int> = 0>
-    ArrayRef(const ArrayRef<M>& other)
-        : ArrayConstRef<N>(other)
+    ArrayRef(const ArrayRef<M>& other) : ArrayConstRef<N>(other)
     {
     }
 

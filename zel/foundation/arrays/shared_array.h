@@ -26,20 +26,18 @@ public:
     // ensureAllocated set it later). Throws std::runtime_error when the array
     // reaches below the buffer's start.
     SharedArray(const ArrayConstRef<N>& array, const SharedBuffer& buffer)
-        : ArrayRef<N>(array.begin(), array.end(), array.strides(), nullptr, array.bufferOffset(),
-                      array.elementType(), array.elementBits())
-        , buffer_(buffer)
+        : ArrayRef<N>(array.begin(), array.end(), array.strides(), nullptr, array.bufferOffset(), array.elementType(),
+                      array.elementBits()),
+          buffer_(buffer)
     {
         unsigned bytes = 0;
-        if (requiredBytes(bytes) && !buffer_.isNull())
-            this->data_ = buffer_.getBuffer(bytes, false, false);
+        if (requiredBytes(bytes) && !buffer_.isNull()) this->data_ = buffer_.getBuffer(bytes, false, false);
     }
 
     // A 2-D or 3-D array seen with four axes, sharing the same buffer.
     template <int M, std::enable_if_t<N == 4 && (M == 2 || M == 3), int> = 0>
-    SharedArray(const SharedArray<M>& other)
-        : ArrayRef<N>(other)
-        , buffer_(other.sharedBuffer())
+    SharedArray(const SharedArray<M>& other) : ArrayRef<N>(other),
+                                               buffer_(other.sharedBuffer())
     {
     }
 
@@ -62,16 +60,14 @@ public:
     void allocate(bool allocate)
     {
         unsigned bytes = 0;
-        if (!requiredBytes(bytes))
-            throw Exceptions::MemoryException(std::bad_alloc(), "SharedBuffer", 0);
+        if (!requiredBytes(bytes)) throw Exceptions::MemoryException(std::bad_alloc(), "SharedBuffer", 0);
         this->data_ = buffer_.getBuffer(bytes, allocate, buffer_.isNull());
     }
 
     // allocate(true) when allocate is true and data is null; else nothing.
     SharedArray& ensureAllocated(bool allocate)
     {
-        if (allocate && this->data_ == nullptr)
-            this->allocate(true);
+        if (allocate && this->data_ == nullptr) this->allocate(true);
         return *this;
     }
 
@@ -83,9 +79,7 @@ private:
     {
         const std::uint64_t required = this->requiredBufferByteSize(false);
         const std::int64_t end = this->bufferRange().second;
-        if (required > std::numeric_limits<unsigned>::max()
-            || end - 1 > std::numeric_limits<int>::max())
-            return false;
+        if (required > std::numeric_limits<unsigned>::max() || end - 1 > std::numeric_limits<int>::max()) return false;
         bytes = static_cast<unsigned>(required);
         return true;
     }

@@ -20,8 +20,8 @@ namespace {
 // 10 x 20 floats, rows of 10: 800 bytes.
 ArrayConstRef<4> floatLayout(int bufferOffset = 0)
 {
-    return ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({10, 20, 1, 1}), vec({1, 10, 0, 0}), nullptr,
-                            bufferOffset, typeid(float), 32);
+    return ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({10, 20, 1, 1}), vec({1, 10, 0, 0}), nullptr, bufferOffset,
+                            typeid(float), 32);
 }
 
 TEST(SharedArray, AllocateCreatesLazyStorageOfTheArraysSizeOnlyWithoutABuffer)
@@ -44,9 +44,9 @@ TEST(SharedArray, AllocateCreatesLazyStorageOfTheArraysSizeOnlyWithoutABuffer)
     EXPECT_EQ(800u, array.sharedBuffer().getBufferByteSize());
     EXPECT_EQ(0, array.bufferOffset());
 
-    SharedArray<4> untyped(ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({4, 1, 1, 1}), vec({1, 0, 0, 0}),
-                                            nullptr, 0, typeid(void), 0),
-                           SharedBuffer());
+    SharedArray<4> untyped(
+        ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({4, 1, 1, 1}), vec({1, 0, 0, 0}), nullptr, 0, typeid(void), 0),
+        SharedBuffer());
     untyped.allocate(true);
     EXPECT_FALSE(untyped.isNull());
     EXPECT_EQ(0u, untyped.sharedBuffer().getBufferByteSize());
@@ -75,11 +75,10 @@ TEST(SharedArray, FailedAllocationLeavesTheArrayWithoutStorage)
         ArrayConstRef<4> layout;
     };
     const std::vector<Case> cases = {
-        {"4 GiB of floats", ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({65536, 16384, 1, 1}),
-                                             vec({1, 65536, 0, 0}), nullptr, 0, typeid(float), 32)},
-        {"element offsets beyond int", ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({3, 1, 1, 1}),
-                                                        vec({1 << 30, 0, 0, 0}), nullptr, 1 << 30,
-                                                        typeid(char), 8)},
+        {"4 GiB of floats", ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({65536, 16384, 1, 1}), vec({1, 65536, 0, 0}),
+                                             nullptr, 0, typeid(float), 32)},
+        {"element offsets beyond int", ArrayConstRef<4>(vec({0, 0, 0, 0}), vec({3, 1, 1, 1}), vec({1 << 30, 0, 0, 0}),
+                                                        nullptr, 1 << 30, typeid(char), 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +102,7 @@ TEST(SharedArray, UnnormalisedOffsetIsRejectedAndLeavesTheArrayUnchanged)
         array.allocate(true);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("[ArrayConstRef::requiredBufferByteSize(false)] Buffer offset is not normalized.",
-                     e.what());
+        EXPECT_STREQ("[ArrayConstRef::requiredBufferByteSize(false)] Buffer offset is not normalized.", e.what());
     }
     EXPECT_TRUE(array.isNull());
     EXPECT_TRUE(array.sharedBuffer().isNull());
@@ -116,9 +114,9 @@ TEST(SharedArray, UnnormalisedOffsetIsRejectedAndLeavesTheArrayUnchanged)
 
 TEST(SharedArray, CopiesAndFourAxisViewsShareTheBytes)
 {
-    SharedArray<3> three(ArrayConstRef<3>(vec({0, 0, 0}), vec({4, 5, 6}), vec({1, 4, 20}), nullptr, 0,
-                                          typeid(short), 16),
-                         SharedBuffer());
+    SharedArray<3> three(
+        ArrayConstRef<3>(vec({0, 0, 0}), vec({4, 5, 6}), vec({1, 4, 20}), nullptr, 0, typeid(short), 16),
+        SharedBuffer());
     three.allocate(false);
     const SharedArray<3> before = three;
     three.ensureAllocated(true);

@@ -66,8 +66,7 @@ inline void intrusive_ptr_release(const Shared* p) noexcept
 {
     // Release publishes this owner's writes; the thread that drops the last
     // reference acquires all of them before it disposes of the object.
-    if (p->useCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        p->releaseLastUse();
+    if (p->useCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) p->releaseLastUse();
 }
 
 }

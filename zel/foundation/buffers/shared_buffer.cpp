@@ -10,10 +10,7 @@ namespace Kova::Tirsel::Zel {
 
 SharedBuffer::SharedBuffer() = default;
 
-SharedBuffer::SharedBuffer(boost::intrusive_ptr<Owner> owner)
-    : owner_(std::move(owner))
-{
-}
+SharedBuffer::SharedBuffer(boost::intrusive_ptr<Owner> owner) : owner_(std::move(owner)) {}
 
 bool SharedBuffer::isNull() const
 {
@@ -43,17 +40,14 @@ boost::intrusive_ptr<const SharedBuffer::Owner> SharedBuffer::getOwner() const
 void* SharedBuffer::getBufferNoAlloc(unsigned* byteSize) const
 {
     void* p = owner_ ? owner_->getBuffer(false) : nullptr;
-    if (byteSize != nullptr)
-        *byteSize = p != nullptr ? owner_->getByteSize() : 0;
+    if (byteSize != nullptr) *byteSize = p != nullptr ? owner_->getByteSize() : 0;
     return p;
 }
 
 void* SharedBuffer::getBuffer(unsigned size, bool allocate, bool replaceIfTooSmall)
 {
-    if (owner_ && size <= owner_->getByteSize())
-        return owner_->getBuffer(allocate);
-    if (!replaceIfTooSmall)
-        return nullptr;
+    if (owner_ && size <= owner_->getByteSize()) return owner_->getBuffer(allocate);
+    if (!replaceIfTooSmall) return nullptr;
     // Only this handle moves to the new storage; the old bytes are not copied
     // and stay alive for every other handle that shares them.
     owner_ = new BasicArrayOwner(size);
@@ -67,19 +61,12 @@ SharedBuffer SharedBuffer::createFromExternal(void* p, unsigned size, bool writa
 
 SharedBuffer::Owner::~Owner() = default;
 
-SharedBuffer::BasicArrayOwner::BasicArrayOwner(unsigned size)
-    : data_(nullptr)
-    , size_(size)
-{
-}
+SharedBuffer::BasicArrayOwner::BasicArrayOwner(unsigned size) : data_(nullptr), size_(size) {}
 
-SharedBuffer::BasicArrayOwner::BasicArrayOwner(const Owner& other)
-    : data_(nullptr)
-    , size_(other.getByteSize())
+SharedBuffer::BasicArrayOwner::BasicArrayOwner(const Owner& other) : data_(nullptr), size_(other.getByteSize())
 {
     const void* source = other.getBufferRO();
-    if (source != nullptr)
-        std::memcpy(getBuffer(true), source, size_);
+    if (source != nullptr) std::memcpy(getBuffer(true), source, size_);
 }
 
 SharedBuffer::BasicArrayOwner::BasicArrayOwner(const BasicArrayOwner& other)
@@ -87,11 +74,10 @@ SharedBuffer::BasicArrayOwner::BasicArrayOwner(const BasicArrayOwner& other)
 {
 }
 
-SharedBuffer::BasicArrayOwner::BasicArrayOwner(const boost::shared_array<char>& storage,
-                                               unsigned size)
-    : storage_(storage)
-    , data_(storage.get())
-    , size_(size)
+SharedBuffer::BasicArrayOwner::BasicArrayOwner(const boost::shared_array<char>& storage, unsigned size)
+    : storage_(storage),
+      data_(storage.get()),
+      size_(size)
 {
 }
 
@@ -108,8 +94,7 @@ unsigned SharedBuffer::BasicArrayOwner::getByteSize() const
 void* SharedBuffer::BasicArrayOwner::getBuffer(bool allocate) const
 {
     char* p = data_.load(std::memory_order_acquire);
-    if (p == nullptr && allocate)
-        p = this->allocate();
+    if (p == nullptr && allocate) p = this->allocate();
     return p;
 }
 
@@ -118,8 +103,7 @@ char* SharedBuffer::BasicArrayOwner::allocate() const
     LightweightMutex::Lock lock(lock_);
     // Another thread may have allocated between our test and the lock.
     char* p = data_.load(std::memory_order_relaxed);
-    if (p != nullptr)
-        return p;
+    if (p != nullptr) return p;
     // A size of 0 still gets one byte, so that the storage is never null.
     const unsigned n = std::max(size_, 1u);
     try {
@@ -142,11 +126,10 @@ boost::intrusive_ptr<SharedBuffer::Owner> SharedBuffer::BasicArrayOwner::shareSt
     return new BasicArrayOwner(storage, size_);
 }
 
-SharedBuffer::ExternalPointerOwner::ExternalPointerOwner(void* pointer, unsigned size,
-                                                         bool writable)
-    : pointer_(pointer)
-    , size_(size)
-    , writable_(writable)
+SharedBuffer::ExternalPointerOwner::ExternalPointerOwner(void* pointer, unsigned size, bool writable)
+    : pointer_(pointer),
+      size_(size),
+      writable_(writable)
 {
 }
 

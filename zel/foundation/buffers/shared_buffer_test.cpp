@@ -152,8 +152,7 @@ TEST(SharedBuffer, FailedAllocationThrowsMemoryExceptionAndCanBeRetried)
         buffer.getBuffer(12345, true, false);
         FAIL() << "no exception";
     } catch (const Exceptions::MemoryException& e) {
-        EXPECT_STREQ("Failed to allocate 13 KiB memory: std::bad_alloc exception in SharedBuffer",
-                     e.what());
+        EXPECT_STREQ("Failed to allocate 13 KiB memory: std::bad_alloc exception in SharedBuffer", e.what());
         EXPECT_EQ(12345u, e.getAllocationAmount());
     }
     EXPECT_EQ(nullptr, buffer.getBufferNoAlloc());
@@ -179,18 +178,15 @@ TEST(SharedBuffer, ThreadsRacingOnTheFirstAllocationGetTheSameStorage)
             while (ready < threadCount) {
                 // Readers that never allocate see no bytes or complete ones.
                 void* early = handle.getBufferNoAlloc();
-                if (early != nullptr)
-                    static_cast<volatile char*>(early)[size - 1];
+                if (early != nullptr) static_cast<volatile char*>(early)[size - 1];
             }
             seen[t] = handle.getBuffer(size, true, false);
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
 
     ASSERT_NE(nullptr, seen[0]);
-    for (void* p : seen)
-        EXPECT_EQ(seen[0], p);
+    for (void* p : seen) EXPECT_EQ(seen[0], p);
     EXPECT_EQ(1, probe.count());
     EXPECT_EQ(seen[0], buffer.getBufferNoAlloc());
 }

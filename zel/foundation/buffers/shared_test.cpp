@@ -88,8 +88,7 @@ TEST(Shared, CountsStayExactWhenThreadsCopyAndReleaseAtOnce)
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
 
     EXPECT_EQ(1, object->getReferenceCount());
     EXPECT_TRUE(log.empty());

@@ -10,10 +10,7 @@ namespace Kova::Tirsel::Zel::Exceptions {
 
 CloneableExceptionBase::CloneableExceptionBase() = default;
 
-CloneableExceptionBase::CloneableExceptionBase(std::string message)
-    : message_(std::move(message))
-{
-}
+CloneableExceptionBase::CloneableExceptionBase(std::string message) : message_(std::move(message)) {}
 
 CloneableExceptionBase::CloneableExceptionBase(const CloneableExceptionBase&) = default;
 CloneableExceptionBase& CloneableExceptionBase::operator=(const CloneableExceptionBase&) = default;
@@ -36,12 +33,10 @@ void CloneableExceptionBase::setMsg(std::string message)
 
 std::string CloneableExceptionBase::getTypeName(const std::type_info& type)
 {
-    if (type == typeid(Internal::TextException))
-        return "std::exception";
+    if (type == typeid(Internal::TextException)) return "std::exception";
     constexpr std::string_view classPrefix = "class ";
     std::string name = Platform::readableTypeName(type);
-    if (name.compare(0, classPrefix.size(), classPrefix) == 0)
-        name.erase(0, classPrefix.size());
+    if (name.compare(0, classPrefix.size(), classPrefix) == 0) name.erase(0, classPrefix.size());
     return name;
 }
 

@@ -1,7 +1,7 @@
 #include "zel/foundation/exceptions/cloned_exception.h"
+#include "zel/foundation/exceptions/internal/text_exception.h"
 #include "zel/foundation/exceptions/memory_exception.h"
 #include "zel/foundation/exceptions/simple_exception.h"
-#include "zel/foundation/exceptions/internal/text_exception.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -21,17 +21,20 @@ namespace {
 using ExceptionPtr = boost::shared_ptr<const ICloneableException>;
 
 // Gives the tests access to the protected type-name helper.
-struct TypeNames : Ex::CloneableExceptionBase {
+struct TypeNames : Ex::CloneableExceptionBase
+{
     using CloneableExceptionBase::getTypeName;
 };
 
-struct HostError : std::runtime_error {
+struct HostError : std::runtime_error
+{
     HostError() : std::runtime_error("host") {}
 };
 
 // A host class that derives from a concrete library exception and does not
 // override clone or throwClone: it is cloned and thrown as its base.
-struct HostNotImplemented : Ex::NotImplementedException {
+struct HostNotImplemented : Ex::NotImplementedException
+{
     HostNotImplemented() : Ex::NotImplementedException("host feature") {}
 };
 
@@ -39,7 +42,8 @@ TEST(CloneableException, MessagesAndLeadIns)
 {
     const HostError hostError;
     const std::exception& hostErrorAsBase = hostError;
-    struct Case {
+    struct Case
+    {
         ExceptionPtr exception;
         std::string message;
     };
@@ -71,7 +75,8 @@ TEST(CloneableException, CapturedTypeIsRecorded)
 {
     const HostError hostError;
     const std::exception& hostErrorAsBase = hostError;
-    struct Case {
+    struct Case
+    {
         const Ex::ClonedException& exception;
         const std::type_info& type;
     };
@@ -94,7 +99,8 @@ TEST(CloneableException, CapturedTypeIsRecorded)
 
 TEST(CloneableException, TypeNames)
 {
-    struct Case {
+    struct Case
+    {
         const std::type_info& type;
         std::string name;
     };
@@ -106,8 +112,7 @@ TEST(CloneableException, TypeNames)
         {typeid(void), "void"},
         {typeid(Ex::Internal::TextException), "std::exception"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.name, TypeNames::getTypeName(c.type));
+    for (const Case& c : cases) EXPECT_EQ(c.name, TypeNames::getTypeName(c.type));
 }
 
 // Rethrows e through throwClone and expects a handler for T to catch an
@@ -124,13 +129,13 @@ void expectThrownAs(const ICloneableException& e)
         return;
     } catch (...) {
     }
-    ADD_FAILURE() << "throwClone of \"" << e.msg() << "\" was not caught as "
-                  << typeid(T).name();
+    ADD_FAILURE() << "throwClone of \"" << e.msg() << "\" was not caught as " << typeid(T).name();
 }
 
 TEST(CloneableException, CloneAndThrowCloneKeepTheMostDerivedType)
 {
-    struct Case {
+    struct Case
+    {
         ExceptionPtr exception;
         const std::type_info& type;
         std::function<void(const ICloneableException&)> expectThrown;
@@ -144,10 +149,8 @@ TEST(CloneableException, CloneAndThrowCloneKeepTheMostDerivedType)
          expectThrownAs<Ex::ObjectDisposedException>},
         {Ex::ClonedStdException(std::out_of_range("x")).clone(), typeid(Ex::ClonedStdException),
          expectThrownAs<Ex::ClonedStdException>},
-        {Ex::ClonedStrException("x").clone(), typeid(Ex::ClonedStrException),
-         expectThrownAs<Ex::ClonedStrException>},
-        {Ex::UnknownException().clone(), typeid(Ex::UnknownException),
-         expectThrownAs<Ex::UnknownException>},
+        {Ex::ClonedStrException("x").clone(), typeid(Ex::ClonedStrException), expectThrownAs<Ex::ClonedStrException>},
+        {Ex::UnknownException().clone(), typeid(Ex::UnknownException), expectThrownAs<Ex::UnknownException>},
         {Ex::MemoryException(std::bad_alloc(), "ctx", 5).clone(), typeid(Ex::MemoryException),
          expectThrownAs<Ex::MemoryException>},
         {boost::make_shared<const HostNotImplemented>(), typeid(Ex::NotImplementedException),

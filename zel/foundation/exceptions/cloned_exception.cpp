@@ -88,8 +88,8 @@ int sehGuardedCall(int (*fn)(void*), void* arg, boost::shared_ptr<const ICloneab
 }
 
 ClonedException::ClonedException(const std::type_info& type, std::string text, bool prefix)
-    : CloneableExceptionBase(prefix ? getTypeName(type) + ": " + text : std::move(text))
-    , type_(&type)
+    : CloneableExceptionBase(prefix ? getTypeName(type) + ": " + text : std::move(text)),
+      type_(&type)
 {
 }
 
@@ -158,10 +158,7 @@ int ClonedException::runAndCatchException(int (*fn)(void*), void* arg,
     }
 }
 
-ClonedStdException::ClonedStdException(const std::exception& e)
-    : ClonedException(typeid(e), e.what(), true)
-{
-}
+ClonedStdException::ClonedStdException(const std::exception& e) : ClonedException(typeid(e), e.what(), true) {}
 
 ClonedStdException::ClonedStdException(const ClonedStdException&) = default;
 ClonedStdException& ClonedStdException::operator=(const ClonedStdException&) = default;
@@ -196,10 +193,7 @@ void ClonedStrException::throwClone() const
     throw ClonedStrException(*this);
 }
 
-UnknownException::UnknownException()
-    : ClonedException(typeid(void), "Caught exception of unknown type.", false)
-{
-}
+UnknownException::UnknownException() : ClonedException(typeid(void), "Caught exception of unknown type.", false) {}
 
 UnknownException::UnknownException(const UnknownException&) = default;
 UnknownException& UnknownException::operator=(const UnknownException&) = default;

@@ -4,16 +4,12 @@
 
 namespace Kova::Tirsel::Zel::Exceptions {
 
-MemoryException::MemoryException(const std::bad_alloc& e)
-    : MemoryException(e, std::string(), 0)
-{
-}
+MemoryException::MemoryException(const std::bad_alloc& e) : MemoryException(e, std::string(), 0) {}
 
-MemoryException::MemoryException(const std::bad_alloc& e, const std::string& context,
-                                 std::uint32_t amount)
-    : ClonedStdException(e)
-    , amount_(amount)
-    , context_(context)
+MemoryException::MemoryException(const std::bad_alloc& e, const std::string& context, std::uint32_t amount)
+    : ClonedStdException(e),
+      amount_(amount),
+      context_(context)
 {
     updateMsg();
 }

@@ -13,7 +13,8 @@ namespace {
 
 TEST(MemoryException, AmountIsWrittenInRoundedUpUnits)
 {
-    struct Case {
+    struct Case
+    {
         std::uint32_t amount;
         std::string written;
     };
@@ -32,8 +33,7 @@ TEST(MemoryException, AmountIsWrittenInRoundedUpUnits)
     };
     for (const Case& c : cases) {
         const Ex::MemoryException e(std::bad_alloc(), "SharedBuffer", c.amount);
-        EXPECT_EQ("Failed to allocate " + c.written + " memory: std::bad_alloc exception in SharedBuffer",
-                  e.msg());
+        EXPECT_EQ("Failed to allocate " + c.written + " memory: std::bad_alloc exception in SharedBuffer", e.msg());
         EXPECT_TRUE(e.hasAllocationAmount());
         EXPECT_EQ(c.amount, e.getAllocationAmount());
     }
@@ -41,7 +41,8 @@ TEST(MemoryException, AmountIsWrittenInRoundedUpUnits)
 
 TEST(MemoryException, AmountAndContextAreOptional)
 {
-    struct Case {
+    struct Case
+    {
         std::string context;
         std::uint32_t amount;
         std::string message;
@@ -69,8 +70,7 @@ TEST(MemoryException, NamesTheRunTimeTypeOfTheFailure)
     const std::bad_alloc& asBadAlloc = failure;
     const Ex::MemoryException e(asBadAlloc, "Histogram", 10);
     EXPECT_EQ(typeid(std::bad_array_new_length), e.exceptionType());
-    EXPECT_EQ("Failed to allocate 10 bytes memory: std::bad_array_new_length exception in Histogram",
-              e.msg());
+    EXPECT_EQ("Failed to allocate 10 bytes memory: std::bad_array_new_length exception in Histogram", e.msg());
 }
 
 TEST(MemoryException, CloneKeepsEveryField)

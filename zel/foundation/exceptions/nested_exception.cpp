@@ -8,21 +8,15 @@ namespace Kova::Tirsel::Zel::Exceptions {
 
 NestedException::NestedException() = default;
 
-NestedException::NestedException(const std::string& outer)
-    : CloneableExceptionBase(outer)
-    , outer_(outer)
-{
-}
+NestedException::NestedException(const std::string& outer) : CloneableExceptionBase(outer), outer_(outer) {}
 
-NestedException::NestedException(const std::string& outer,
-                                 boost::shared_ptr<const ICloneableException> inner)
+NestedException::NestedException(const std::string& outer, boost::shared_ptr<const ICloneableException> inner)
     : outer_(outer)
 {
     setInnerException(std::move(inner));
 }
 
-NestedException::NestedException(const std::string& outer, const std::exception& e)
-    : outer_(outer)
+NestedException::NestedException(const std::string& outer, const std::exception& e) : outer_(outer)
 {
     setInnerException(e);
 }

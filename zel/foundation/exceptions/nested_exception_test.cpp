@@ -56,7 +56,8 @@ TEST(NestedException, MessageFollowsOuterAndInner)
 
 TEST(NestedException, InnerFromStdExceptionIsCloned)
 {
-    struct Case {
+    struct Case
+    {
         std::string name;
         std::function<void(LoadError&)> setInner;
         const std::type_info& innerType;
@@ -64,13 +65,14 @@ TEST(NestedException, InnerFromStdExceptionIsCloned)
     };
     const std::vector<Case> cases = {
         {"library exception keeps its class",
-         [](LoadError& e) { e.setInnerException(static_cast<const std::exception&>(Ex::NotSupportedException("w", "x"))); },
+         [](LoadError& e) {
+             e.setInnerException(static_cast<const std::exception&>(Ex::NotSupportedException("w", "x")));
+         },
          typeid(Ex::NotSupportedException), "Outer: [w] Unsupported: x"},
         {"foreign exception becomes a cloned std exception",
-         [](LoadError& e) { e.setInnerException(std::runtime_error("y")); },
-         typeid(Ex::ClonedStdException), "Outer: std::runtime_error: y"},
-        {"bad_alloc is not turned into a memory exception",
-         [](LoadError& e) { e.setInnerException(std::bad_alloc()); },
+         [](LoadError& e) { e.setInnerException(std::runtime_error("y")); }, typeid(Ex::ClonedStdException),
+         "Outer: std::runtime_error: y"},
+        {"bad_alloc is not turned into a memory exception", [](LoadError& e) { e.setInnerException(std::bad_alloc()); },
          typeid(Ex::ClonedStdException), "Outer: std::bad_alloc: std::bad_alloc"},
         {"a nested exception nests",
          [](LoadError& e) { e.setInnerException(LoadError("Middle", Ex::ClonedStrException("core").clone())); },

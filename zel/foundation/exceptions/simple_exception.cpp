@@ -4,17 +4,13 @@
 
 namespace Kova::Tirsel::Zel::Exceptions {
 
-SimpleException::SimpleException(const std::string& text)
-    : CloneableExceptionBase(text)
-{
-}
+SimpleException::SimpleException(const std::string& text) : CloneableExceptionBase(text) {}
 
 SimpleException::SimpleException(const SimpleException&) = default;
 SimpleException& SimpleException::operator=(const SimpleException&) = default;
 SimpleException::~SimpleException() noexcept = default;
 
-NotImplementedException::NotImplementedException(const std::string& text)
-    : SimpleException("Not implemented: " + text)
+NotImplementedException::NotImplementedException(const std::string& text) : SimpleException("Not implemented: " + text)
 {
 }
 
@@ -32,10 +28,7 @@ void NotImplementedException::throwClone() const
     throw NotImplementedException(*this);
 }
 
-NotSupportedException::NotSupportedException(const std::string& text)
-    : SimpleException("Unsupported: " + text)
-{
-}
+NotSupportedException::NotSupportedException(const std::string& text) : SimpleException("Unsupported: " + text) {}
 
 NotSupportedException::NotSupportedException(const std::string& where, const std::string& text)
     : SimpleException("[" + where + "] Unsupported: " + text)

@@ -5,7 +5,8 @@
 
 namespace Kova::Tirsel::Zel {
 
-template <int N, typename T> class ClosedRange;
+template <int N, typename T>
+class ClosedRange;
 
 // Closed interval [low, high] of values (T = int, float or double), both ends
 // included; empty when low > high.

@@ -3,7 +3,6 @@
 
 #include "zel/foundation/geometry/closed_range.h"
 #include "zel/foundation/geometry/open_ended_range.h"
-#include "zel/foundation/geometry/wrapping.h"
 
 #include <climits>
 #include <cstdint>
@@ -11,7 +10,8 @@
 
 namespace Kova::Tirsel::Zel {
 
-template <typename T> class ExtentImpl;
+template <typename T>
+class ExtentImpl;
 
 // Strided extent of one axis: count elements, element i at first + i*step.
 // The step is signed (a negative step lists the points from the highest to the
@@ -38,9 +38,9 @@ public:
 
     bool isEmpty() const { return count == 0; }
 
-    int at(int i) const { return Detail::wrappingAdd(first, Detail::wrappingMul(i, step)); }
+    int at(int i) const { return wrapAdd(first, wrapMul(i, step)); }
 
-    int last() const { return at(Detail::wrappingSub(count, 1)); }
+    int last() const { return at(wrapSub(count, 1)); }
 
     int getMin() const { return step > 0 ? first : last(); }
     int getMax() const { return step >= 1 ? last() : first; }
@@ -51,10 +51,7 @@ public:
     ExtentImpl ascending() const { return step < 0 ? reversed() : *this; }
 
     // The same points in the opposite order.
-    ExtentImpl reversed() const
-    {
-        return ExtentImpl(count == 0 ? first : last(), count, Detail::wrappingSub(0, step));
-    }
+    ExtentImpl reversed() const { return ExtentImpl(count == 0 ? first : last(), count, wrapSub(0, step)); }
 
     // The element indices {0, 1, count}.
     ExtentImpl indexExtent() const { return ExtentImpl(0, count, 1); }
@@ -62,14 +59,13 @@ public:
     // o read in this extent's index space, expressed in its coordinates.
     ExtentImpl compose(const ExtentImpl& o) const
     {
-        return ExtentImpl(Detail::wrappingAdd(Detail::wrappingMul(o.first, step), first), o.count,
-                          Detail::wrappingMul(o.step, step));
+        return ExtentImpl(wrapAdd(wrapMul(o.first, step), first), o.count, wrapMul(o.step, step));
     }
 
     // The elements whose indices lie in r.
     ExtentImpl subExtent(const OpenEndedRange<1, int>& r) const
     {
-        return ExtentImpl(at(r.begin[0]), Detail::wrappingSub(r.end[0], r.begin[0]), step);
+        return ExtentImpl(at(r.begin[0]), wrapSub(r.end[0], r.begin[0]), step);
     }
 
     // The half-open box [min, max + abs(step)); tight: [min, max + 1). Empty
@@ -79,9 +75,9 @@ public:
         const int lo = getMin();
         int hi;
         if (tight && count > 0)
-            hi = Detail::wrappingAdd(getMax(), 1);
+            hi = wrapAdd(getMax(), 1);
         else
-            hi = Detail::wrappingAdd(getMax(), step < 0 ? Detail::wrappingSub(0, step) : step);
+            hi = wrapAdd(getMax(), step < 0 ? wrapSub(0, step) : step);
         return OpenEndedRange<1, int>(lo, hi);
     }
 
@@ -163,8 +159,7 @@ public:
         } else if (n == 1) {
             resultStep = 1;
         } else {
-            throw std::overflow_error(
-                "[ExtentImpl::intersect] The common points lie too far apart for a 32-bit step.");
+            throw std::overflow_error("[ExtentImpl::intersect] The common points lie too far apart for a 32-bit step.");
         }
         const ExtentImpl up(static_cast<int>(c), static_cast<int>(n), resultStep);
         return step < 0 ? up.reversed() : up;
@@ -213,6 +208,12 @@ public:
     }
 
 private:
+    // The single-extent operations wrap modulo 2^32 as the vectors do; signed
+    // overflow is undefined, so they run on the unsigned type.
+    static int wrapAdd(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+    static int wrapSub(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); }
+    static int wrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
+
     static std::int64_t magnitude(int v) { return v < 0 ? -std::int64_t(v) : std::int64_t(v); }
 
     // v mod m in [0, m), for m > 0.

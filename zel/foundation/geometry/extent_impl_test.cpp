@@ -20,7 +20,10 @@ using E = ExtentImpl<int>;
 using Range1 = OpenEndedRange<1, int>;
 
 // E's constructor takes first, count, step; the tables read {first, step, count}.
-E ext(int first, int step, int count) { return E(first, count, step); }
+E ext(int first, int step, int count)
+{
+    return E(first, count, step);
+}
 
 // The model: the ordered list of coordinates an extent describes, in 64 bits.
 std::vector<std::int64_t> points(const E& e)
@@ -30,7 +33,10 @@ std::vector<std::int64_t> points(const E& e)
     return v;
 }
 
-bool isCanonicalEmpty(const E& e) { return e.first == 0 && e.step == 1 && e.count == 0; }
+bool isCanonicalEmpty(const E& e)
+{
+    return e.first == 0 && e.step == 1 && e.count == 0;
+}
 
 // Results that find nothing must be the canonical {0, 1, 0}; others must list
 // exactly the expected points in the expected order.
@@ -53,7 +59,7 @@ TEST(ExtentImpl, ValueConstructorTakesFirstCountStep)
 
 TEST(ExtentImpl, PointAccessorsAndOrder)
 {
-    const E down = ext(10, -2, 3);  // 10, 8, 6
+    const E down = ext(10, -2, 3); // 10, 8, 6
     EXPECT_EQ(down.at(2), 6);
     EXPECT_EQ(down.last(), 6);
     EXPECT_EQ(down.getMin(), 6);
@@ -74,14 +80,16 @@ TEST(ExtentImpl, PointAccessorsAndOrder)
 
 TEST(ExtentImpl, Equality)
 {
-    struct Case { E a, b; bool equal; };
+    struct Case
+    {
+        E a, b;
+        bool equal;
+    };
     const std::vector<Case> cases = {
-        {ext(7, 3, 0), ext(0, 1, 0), true},   // empty: nothing else compared
-        {ext(4, 2, 1), ext(4, -5, 1), true},  // one element: steps not compared
-        {ext(4, 2, 1), ext(5, 2, 1), false},
-        {ext(0, 1, 2), ext(1, -1, 2), false}, // same points, different order
-        {ext(0, 2, 3), ext(0, 2, 3), true},
-        {ext(0, 2, 3), ext(0, 2, 4), false},
+        {ext(7, 3, 0), ext(0, 1, 0), true},                                        // empty: nothing else compared
+        {ext(4, 2, 1), ext(4, -5, 1), true},                                       // one element: steps not compared
+        {ext(4, 2, 1), ext(5, 2, 1), false}, {ext(0, 1, 2), ext(1, -1, 2), false}, // same points, different order
+        {ext(0, 2, 3), ext(0, 2, 3), true},  {ext(0, 2, 3), ext(0, 2, 4), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a << " vs " << c.b;
@@ -91,11 +99,20 @@ TEST(ExtentImpl, Equality)
 
 TEST(ExtentImpl, NearestIndex)
 {
-    struct Case { E e; int x, index; };
+    struct Case
+    {
+        E e;
+        int x, index;
+    };
     const std::vector<Case> cases = {
-        {ext(0, 10, 5), 14, 1}, {ext(0, 10, 5), 15, 2}, {ext(0, 10, 5), -100, 0},
-        {ext(0, 10, 5), 1000, 4}, {ext(0, 10, 0), 3, -1},
-        {ext(40, -10, 5), 14, 3}, {ext(40, -10, 5), 15, 3}, {ext(40, -10, 5), 16, 2},
+        {ext(0, 10, 5), 14, 1},
+        {ext(0, 10, 5), 15, 2},
+        {ext(0, 10, 5), -100, 0},
+        {ext(0, 10, 5), 1000, 4},
+        {ext(0, 10, 0), 3, -1},
+        {ext(40, -10, 5), 14, 3},
+        {ext(40, -10, 5), 15, 3},
+        {ext(40, -10, 5), 16, 2},
         // The difference x - first exceeds 32 bits.
         {ext(-2000000000, 1000000000, 5), 2000000000, 4},
         {ext(2000000000, -1000000000, 5), -2000000000, 4},
@@ -105,7 +122,10 @@ TEST(ExtentImpl, NearestIndex)
 
 TEST(ExtentImpl, IntersectTable)
 {
-    struct Case { E a, b, expected; };
+    struct Case
+    {
+        E a, b, expected;
+    };
     const std::vector<Case> cases = {
         {ext(0, 2, 10), ext(1, 3, 10), ext(4, 6, 3)},
         {ext(18, -2, 10), ext(1, 3, 10), ext(16, -6, 3)},
@@ -140,21 +160,25 @@ TEST(ExtentImpl, IntersectOfPointsTooFarApartForAStepThrows)
 
 TEST(ExtentImpl, ContainsAndInverseMapTable)
 {
-    struct Case { E e, o; bool contains; E inverse; };
+    struct Case
+    {
+        E e, o;
+        bool contains;
+        E inverse;
+    };
     const E grid = ext(0, 2, 10);
     const std::vector<Case> cases = {
         {grid, ext(4, 4, 3), true, ext(2, 2, 3)},
         {grid, ext(6, 1, 1), true, ext(3, 1, 1)},
         {grid, ext(18, -6, 3), true, ext(9, -3, 3)},
-        {grid, ext(4, 2, 10), false, E()},  // past the end
-        {grid, ext(1, 2, 3), false, E()},   // off the grid
-        {grid, ext(0, 1, 2), false, E()},   // step not a multiple of 2
-        {grid, ext(5, 3, 0), true, E()},    // empty maps to the canonical empty
+        {grid, ext(4, 2, 10), false, E()}, // past the end
+        {grid, ext(1, 2, 3), false, E()},  // off the grid
+        {grid, ext(0, 1, 2), false, E()},  // step not a multiple of 2
+        {grid, ext(5, 3, 0), true, E()},   // empty maps to the canonical empty
         {ext(0, 1, 0), ext(0, 1, 0), true, E()},
         {ext(0, 1, 0), ext(0, 1, 1), false, E()},
         // The distances from the first exceed 32 bits.
-        {ext(-2000000000, 1000000000, 5), ext(2000000000, -2000000000, 2),
-         true, ext(4, -2, 2)},
+        {ext(-2000000000, 1000000000, 5), ext(2000000000, -2000000000, 2), true, ext(4, -2, 2)},
         {ext(2000000000, -1000000000, 5), ext(-2000000000, 1, 1), true, ext(4, 1, 1)},
     };
     for (const Case& c : cases) {
@@ -167,7 +191,12 @@ TEST(ExtentImpl, ContainsAndInverseMapTable)
 
 TEST(ExtentImpl, ClipToTable)
 {
-    struct Case { E e; int lo, hi; E expected; };
+    struct Case
+    {
+        E e;
+        int lo, hi;
+        E expected;
+    };
     const std::vector<Case> cases = {
         {ext(0, 3, 10), 4, 20, ext(6, 3, 5)},
         {ext(27, -3, 10), 4, 20, ext(18, -3, 5)},
@@ -340,10 +369,10 @@ TEST(ExtentImpl, IntersectGivesExactlyTheWalksFields)
     RandomExtents gen(20261219);
     // Extreme extents: steps of +-1, +-2^31 + 1 and -2^31, firsts at the
     // ends of the range, counts up to the range's end.
-    const E extremes[] = {ext(INT_MIN, 1, 40),         ext(INT_MAX, -1, 40),         ext(INT_MAX, INT_MIN, 2),
-                          ext(-1, INT_MIN, 2),         ext(INT_MIN, INT_MAX, 3),     ext(INT_MAX, -INT_MAX, 3),
-                          ext(INT_MIN, 65536, 65536),  ext(INT_MIN, 65535, 65537),   ext(0, INT_MAX, 2),
-                          ext(INT_MAX - 39, 1, 40),    ext(INT_MIN + 1, INT_MAX, 2), ext(0, 1, 0)};
+    const E extremes[] = {ext(INT_MIN, 1, 40),        ext(INT_MAX, -1, 40),         ext(INT_MAX, INT_MIN, 2),
+                          ext(-1, INT_MIN, 2),        ext(INT_MIN, INT_MAX, 3),     ext(INT_MAX, -INT_MAX, 3),
+                          ext(INT_MIN, 65536, 65536), ext(INT_MIN, 65535, 65537),   ext(0, INT_MAX, 2),
+                          ext(INT_MAX - 39, 1, 40),   ext(INT_MIN + 1, INT_MAX, 2), ext(0, 1, 0)};
     std::vector<E> pool(std::begin(extremes), std::end(extremes));
     for (int n = 0; n < 40; ++n) pool.push_back(gen.any());
     for (const E& a : pool)
@@ -396,8 +425,7 @@ TEST(ExtentImpl, RandomisedAgainstThePointModel)
         std::vector<std::int64_t> common;
         for (std::int64_t x : pe)
             if (so.count(x)) common.push_back(x);
-        const bool representable =
-            common.size() < 2 || std::llabs(common[1] - common[0]) <= INT_MAX;
+        const bool representable = common.size() < 2 || std::llabs(common[1] - common[0]) <= INT_MAX;
         if (representable)
             expectPoints(e.intersect(o), common);
         else
@@ -411,8 +439,7 @@ TEST(ExtentImpl, RandomisedAgainstThePointModel)
             EXPECT_TRUE(isCanonicalEmpty(inv)) << inv;
         } else {
             ASSERT_EQ(inv.count, o.count);
-            for (int i = 0; i < o.count; ++i)
-                EXPECT_EQ(pe[inv.at(i)], po[i]) << "inverse " << inv << " at " << i;
+            for (int i = 0; i < o.count; ++i) EXPECT_EQ(pe[inv.at(i)], po[i]) << "inverse " << inv << " at " << i;
         }
 
         // clipTo: e's points inside [lo, hi), in e's order.
@@ -429,11 +456,11 @@ TEST(ExtentImpl, RandomisedAgainstThePointModel)
         expectPoints(e.clipTo(Range1(static_cast<int>(lo), static_cast<int>(hi))), clipped);
 
         // nearestIndex: the element nearest to x, ties to the higher index.
-        const int x = static_cast<int>(pe.empty() || gen.uniform(0, 1) ? gen.uniform(INT_MIN, INT_MAX)
-                                                                       : std::clamp<std::int64_t>(
-                                                                             pe[gen.uniform(0, e.count - 1)] +
-                                                                                 gen.uniform(-3, 3) * (e.step / 2),
-                                                                             INT_MIN, INT_MAX));
+        const int x = static_cast<int>(
+            pe.empty() || gen.uniform(0, 1)
+                ? gen.uniform(INT_MIN, INT_MAX)
+                : std::clamp<std::int64_t>(pe[gen.uniform(0, e.count - 1)] + gen.uniform(-3, 3) * (e.step / 2), INT_MIN,
+                                           INT_MAX));
         int best = -1;
         for (int i = 0; i < e.count; ++i)
             if (best < 0 || std::llabs(pe[i] - x) <= std::llabs(pe[best] - x)) best = i;

@@ -9,7 +9,8 @@
 
 namespace Kova::Tirsel::Zel {
 
-template <int N, typename T> class ExtentK;
+template <int N, typename T>
+class ExtentK;
 
 // One strided extent per axis, axis 0 first: a sub-grid of an N-axis grid.
 template <int N>

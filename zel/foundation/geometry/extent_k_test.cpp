@@ -57,11 +57,15 @@ TEST(ExtentK, EqualityIsPerAxisExtentEquality)
 
 TEST(ExtentK, ToRange)
 {
-    struct Case { E e; bool tight; int begin, end; };
+    struct Case
+    {
+        E e;
+        bool tight;
+        int begin, end;
+    };
     const std::vector<Case> cases = {
-        {E(10, 3, -2), false, 6, 12}, {E(10, 3, -2), true, 6, 11},
-        {E(5, 0, 1), false, 5, 5},    {E(5, 0, 1), true, 5, 5},
-        {E(0, 4, 3), false, 0, 12},   {E(0, 4, 3), true, 0, 10},
+        {E(10, 3, -2), false, 6, 12}, {E(10, 3, -2), true, 6, 11}, {E(5, 0, 1), false, 5, 5},
+        {E(5, 0, 1), true, 5, 5},     {E(0, 4, 3), false, 0, 12},  {E(0, 4, 3), true, 0, 10},
     };
     for (const Case& c : cases) {
         ExtentK<1, int> k;
@@ -76,12 +80,12 @@ TEST(ExtentK, ToRange)
 TEST(ExtentK, ComposeAndSubExtent)
 {
     K4 outer(vec({10, 0, 0, 0}), vec({5, 8, 1, 1}));
-    outer[0].step = 2;  // 10, 12, ..., 18
+    outer[0].step = 2; // 10, 12, ..., 18
     K4 inner(vec({1, 7, 0, 0}), vec({2, 8, 1, 1}));
-    inner[0].step = 2;   // view indices 1, 3
-    inner[1].step = -1;  // 7, 6, ..., 0
+    inner[0].step = 2;  // view indices 1, 3
+    inner[1].step = -1; // 7, 6, ..., 0
     const K4 c = outer.compose(inner);
-    EXPECT_EQ(c[0], E(12, 2, 4));  // 12, 16
+    EXPECT_EQ(c[0], E(12, 2, 4)); // 12, 16
     EXPECT_EQ(c[1], E(7, 8, -1));
 
     const K4 s = c.subExtent(box({1, 2, 0, 0}, {2, 5, 1, 1}));

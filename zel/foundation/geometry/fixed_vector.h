@@ -7,7 +7,8 @@
 
 namespace Kova::Tirsel::Zel {
 
-template <int N, typename T> class FixedVector;
+template <int N, typename T>
+class FixedVector;
 
 // N signed 32-bit coordinates, axis 0 first: a point, size, stride or step.
 // Sums, differences, products and dot products wrap modulo 2^32; product64 is
@@ -24,16 +25,30 @@ public:
     // Every component set to value; for one axis this is the value
     // constructor and converts implicitly.
     template <int M = N, std::enable_if_t<M == 1, int> = 0>
-    FixedVector(int value) { fill(value); }
+    FixedVector(int value)
+    {
+        fill(value);
+    }
 
     template <int M = N, std::enable_if_t<M != 1, int> = 0>
-    explicit FixedVector(int value) { fill(value); }
+    explicit FixedVector(int value)
+    {
+        fill(value);
+    }
 
     int& operator[](int index) { return v_[index]; }
     const int& operator[](int index) const { return v_[index]; }
 
-    int& at(int index) { checkIndex(index); return v_[index]; }
-    const int& at(int index) const { checkIndex(index); return v_[index]; }
+    int& at(int index)
+    {
+        checkIndex(index);
+        return v_[index];
+    }
+    const int& at(int index) const
+    {
+        checkIndex(index);
+        return v_[index];
+    }
 
     // Rejects indices outside [0, N); compared as unsigned, so negative ones
     // are rejected too.
@@ -93,8 +108,7 @@ public:
     int dot(const FixedVector& o) const
     {
         int sum = 0;
-        for (int d = 0; d < N; ++d)
-            sum = wrapAdd(sum, wrapMul(v_[d], o.v_[d]));
+        for (int d = 0; d < N; ++d) sum = wrapAdd(sum, wrapMul(v_[d], o.v_[d]));
         return sum;
     }
 
@@ -148,9 +162,18 @@ private:
     // Coordinate arithmetic wraps modulo 2^32 (2^64 for product64). Signed
     // overflow is undefined in C++, so it runs on the unsigned types and the
     // result is converted back (two's complement, as the compiler defines it).
-    static int wrapAdd(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
-    static int wrapSub(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)); }
-    static int wrapMul(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
+    static int wrapAdd(int a, int b)
+    {
+        return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+    }
+    static int wrapSub(int a, int b)
+    {
+        return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+    }
+    static int wrapMul(int a, int b)
+    {
+        return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+    }
     static std::int64_t wrapMul64(std::int64_t a, std::int64_t b)
     {
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));

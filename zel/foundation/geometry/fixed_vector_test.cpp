@@ -17,9 +17,14 @@ using Kova::Tirsel::Zel::Testing::vec;
 
 namespace {
 
-template <typename V, typename = void> struct HasAllNegative : std::false_type {};
+template <typename V, typename = void>
+struct HasAllNegative : std::false_type
+{
+};
 template <typename V>
-struct HasAllNegative<V, std::void_t<decltype(std::declval<V>().allNegative())>> : std::true_type {};
+struct HasAllNegative<V, std::void_t<decltype(std::declval<V>().allNegative())>> : std::true_type
+{
+};
 
 static_assert(HasAllNegative<FixedVector<4, int>>::value, "four axes have the sign tests");
 static_assert(!HasAllNegative<FixedVector<3, int>>::value, "fewer axes do not");
@@ -89,14 +94,15 @@ TEST(FixedVector, FillConstructionAndComparison)
 
 TEST(FixedVector, SignTests)
 {
-    struct Case { FixedVector<4, int> v; bool positive, nonNegative, negative, zero; };
+    struct Case
+    {
+        FixedVector<4, int> v;
+        bool positive, nonNegative, negative, zero;
+    };
     const std::vector<Case> cases = {
-        {vec({1, 2, 3, 4}), true, true, false, false},
-        {vec({1, 0, 3, 4}), false, true, false, false},
-        {vec({0, 0, 0, 0}), false, true, false, true},
-        {vec({-1, -2, -3, -4}), false, false, true, false},
-        {vec({-1, -2, 0, -4}), false, false, false, false},
-        {vec({1, 2, 3, -4}), false, false, false, false},
+        {vec({1, 2, 3, 4}), true, true, false, false},      {vec({1, 0, 3, 4}), false, true, false, false},
+        {vec({0, 0, 0, 0}), false, true, false, true},      {vec({-1, -2, -3, -4}), false, false, true, false},
+        {vec({-1, -2, 0, -4}), false, false, false, false}, {vec({1, 2, 3, -4}), false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.v));

@@ -5,8 +5,7 @@ namespace Kova::Tirsel::Zel {
 
 // Type identity of 1-bit samples; it carries no value of its own.
 struct Int1
-{
-};
+{};
 
 }
 

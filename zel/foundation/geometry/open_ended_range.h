@@ -8,7 +8,8 @@
 
 namespace Kova::Tirsel::Zel {
 
-template <int N, typename T> class OpenEndedRange;
+template <int N, typename T>
+class OpenEndedRange;
 
 // Half-open box of integer points: p lies inside when begin[d] <= p[d] < end[d]
 // on every axis d. The box is empty when some axis has begin[d] >= end[d]; an
@@ -103,10 +104,7 @@ public:
 
     // Number of points. Each axis length is taken in 32 bits (wrapping) and then
     // widened; inverted axes are not clamped.
-    std::int64_t volume() const
-    {
-        return (end - begin).product64();
-    }
+    std::int64_t volume() const { return (end - begin).product64(); }
 
     int extent(int d) const { return (end - begin)[d]; }
 

@@ -19,10 +19,14 @@ namespace {
 using Box1 = OpenEndedRange<1, int>;
 using Box2 = OpenEndedRange<2, int>;
 
-template <typename B, typename = void> struct HasShift : std::false_type {};
+template <typename B, typename = void>
+struct HasShift : std::false_type
+{
+};
 template <typename B>
-struct HasShift<B, std::void_t<decltype(std::declval<B&>() += std::declval<typename B::Vector>())>>
-    : std::true_type {};
+struct HasShift<B, std::void_t<decltype(std::declval<B&>() += std::declval<typename B::Vector>())>> : std::true_type
+{
+};
 
 static_assert(HasShift<OpenEndedRange<4, int>>::value, "four axes can be shifted");
 static_assert(!HasShift<Box2>::value, "fewer axes cannot");
@@ -193,7 +197,12 @@ TEST(OpenEndedRange, TrySubtractSeveralAxes)
 
 TEST(OpenEndedRange, VolumeAndExtentWrapPerAxisWithoutClamping)
 {
-    struct Case { Box2 r; std::int64_t volume; int extent0; };
+    struct Case
+    {
+        Box2 r;
+        std::int64_t volume;
+        int extent0;
+    };
     const std::vector<Case> cases = {
         {box({0, 0}, {65536, 65536}), 4294967296LL, 65536},
         {box({5, 0}, {2, 4}), -12, -3},

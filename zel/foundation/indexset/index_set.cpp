@@ -9,32 +9,28 @@
 namespace Kova::Tirsel::Zel {
 
 using Internal::IndexSetAccess;
+using Internal::IndexSetIterator;
 using Internal::IndexSetNode;
 using Internal::LeafIndex;
-using Internal::IndexSetIterator;
 using Internal::pointCount;
 
 template <int N>
-IndexSet<N, int>::IndexSet()
-    : data_(Range())
+IndexSet<N, int>::IndexSet() : data_(Range())
 {
 }
 
 template <int N>
-IndexSet<N, int>::IndexSet(const Point& p)
-    : data_(Range(p, p + 1))
+IndexSet<N, int>::IndexSet(const Point& p) : data_(Range(p, p + 1))
 {
 }
 
 template <int N>
-IndexSet<N, int>::IndexSet(const Range& r)
-    : data_(r)
+IndexSet<N, int>::IndexSet(const Range& r) : data_(r)
 {
 }
 
 template <int N>
-IndexSet<N, int>::IndexSet(const IndexSet& other)
-    : data_(Range())
+IndexSet<N, int>::IndexSet(const IndexSet& other) : data_(Range())
 {
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(other)) {

@@ -14,11 +14,14 @@
 namespace Kova::Tirsel::Zel {
 
 namespace Internal {
-template <int N> class IndexSetNode;
-template <int N> struct IndexSetAccess;
+template <int N>
+class IndexSetNode;
+template <int N>
+struct IndexSetAccess;
 }
 
-template <int N, typename T> class IndexSet;
+template <int N, typename T>
+class IndexSet;
 
 // A set of integer points of N axes (N = 1 to 4). It is held either as one box
 // inside the set object, or as a tree of heap nodes with at most four children
@@ -116,7 +119,7 @@ private:
 
     const Range* findRange(const Point& p) const;
 
-    boost::variant<Range, boost::recursive_wrapper<Internal::IndexSetNode<N> > > data_;
+    boost::variant<Range, boost::recursive_wrapper<Internal::IndexSetNode<N>>> data_;
 };
 
 }

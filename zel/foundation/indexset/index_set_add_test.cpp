@@ -41,7 +41,11 @@ TEST(IndexSetAdd, CostConstantsPerAxisCount)
 
 TEST(IndexSetAdd, ChildCost)
 {
-    struct Case { OpenEndedRange<2, int> child; std::uint32_t cost; };
+    struct Case
+    {
+        OpenEndedRange<2, int> child;
+        std::uint32_t cost;
+    };
     const OpenEndedRange<2, int> r = box({0, 0}, {10, 10});
     const std::vector<Case> cases = {
         {box({0, 0}, {10, 10}), 0x15555555u},  {box({10, 0}, {20, 10}), 0x3FFFFFFFu},

@@ -63,7 +63,8 @@ int failEachAllocation(const Set& start, const std::function<void(Set&)>& op, co
             }
         }
         if (!threw) {
-            EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, expected)) << "completed after " << n - 1 << " failures";
+            EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, expected))
+                << "completed after " << n - 1 << " failures";
             return n - 1;
         }
         Model now = modelOf(s);
@@ -86,16 +87,29 @@ TEST(IndexSetAllocationFailure, MutatingOperations)
     const Set other = filled(Set(), 3, 12);
     const Set otherBlocked = filled(Set(vec<2>({2, 2}), box({0, 0}, {8, 8})), 4, 10);
 
-    struct Case { const char* name; std::function<void(Set&)> op; std::function<void(Model&)> model; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Set&)> op;
+        std::function<void(Model&)> model;
+    };
     const Range cut = box({3, 3}, {12, 11});
     const std::vector<Case> cases = {
         {"remove box", [&](Set& s) { s.remove(cut); }, [&](Model& m) { m.remove(cut); }},
         {"remove set", [&](Set& s) { s.remove(other); }, [&](Model& m) { m.remove(modelOf(other)); }},
-        {"remove blocked set", [&](Set& s) { s.remove(otherBlocked); }, [&](Model& m) { m.remove(modelOf(otherBlocked)); }},
+        {"remove blocked set", [&](Set& s) { s.remove(otherBlocked); },
+         [&](Model& m) { m.remove(modelOf(otherBlocked)); }},
         {"add set", [&](Set& s) { s.add(other); }, [&](Model& m) { m.add(modelOf(other)); }},
         {"add box", [&](Set& s) { s.add(cut); }, [&](Model& m) { m.add(cut); }},
-        {"add point", [&](Set& s) { s.add(vec<2>({18, 18})); }, [&](Model& m) { m.add(box({18, 18}, {19, 19})); }},
-        {"intersect with set", [&](Set& s) { s = s.intersection(other); }, [&](Model& m) { m.intersect(modelOf(other)); }},
+        {"add point",
+         [&](Set& s) {
+             s.add(vec<2>({18, 18}));
+         },
+         [&](Model& m) {
+             m.add(box({18, 18}, {19, 19}));
+         }},
+        {"intersect with set", [&](Set& s) { s = s.intersection(other); },
+         [&](Model& m) { m.intersect(modelOf(other)); }},
         {"intersect with box", [&](Set& s) { s = s.intersection(cut); }, [&](Model& m) { m.intersect(cut); }},
         {"clear", [&](Set& s) { s.clear(); }, [&](Model& m) { m.clear(); }},
     };

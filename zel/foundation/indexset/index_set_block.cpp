@@ -51,8 +51,7 @@ std::uint64_t bytesPerNode()
 }
 
 template <int N>
-IndexSet<N, int>::IndexSet(const Point& blockSize, const Range& region)
-    : data_(Range())
+IndexSet<N, int>::IndexSet(const Point& blockSize, const Range& region) : data_(Range())
 {
     typedef IndexSetAccess<N> Access;
     if (region.isEmpty() || !blockSize.allPositive()) return;
@@ -96,9 +95,9 @@ IndexSet<N, int>& IndexSet<N, int>::operator=(const Range& r)
     return *this;
 }
 
-#define ZEL_INDEX_SET_BLOCK(N)                                                                      \
-    template IndexSet<N, int>::IndexSet(const FixedVector<N, int>&, const OpenEndedRange<N, int>&); \
-    template IndexSet<N, int>& IndexSet<N, int>::operator=(const FixedVector<N, int>&);             \
+#define ZEL_INDEX_SET_BLOCK(N)                                                                                         \
+    template IndexSet<N, int>::IndexSet(const FixedVector<N, int>&, const OpenEndedRange<N, int>&);                    \
+    template IndexSet<N, int>& IndexSet<N, int>::operator=(const FixedVector<N, int>&);                                \
     template IndexSet<N, int>& IndexSet<N, int>::operator=(const OpenEndedRange<N, int>&);
 
 ZEL_INDEX_SET_BLOCK(1)

@@ -78,12 +78,21 @@ TEST(IndexSetBlocks, PartitionsTheAlignedRegion)
 
 TEST(IndexSetBlocks, SplitPoints)
 {
-    struct Case { int lo, hi, step, cut; };
+    struct Case
+    {
+        int lo, hi, step, cut;
+    };
     const std::vector<Case> cases = {
-        {0, 12, 4, 4}, {-12, 0, 4, -4}, {-24, 0, 8, -8}, {-8, 4, 4, 0},
-        {0, 4, 4, 4},  {3, 13, 4, 8},   {-7, 7, 3, 0},
+        {0, 12, 4, 4},
+        {-12, 0, 4, -4},
+        {-24, 0, 8, -8},
+        {-8, 4, 4, 0},
+        {0, 4, 4, 4},
+        {3, 13, 4, 8},
+        {-7, 7, 3, 0},
         // Midpoints and steps beyond the 32-bit differences.
-        {-2147483647 - 1, 2147483647, 1, -1}, {-2147483647 - 1, 0, 1 << 30, -(1 << 30)},
+        {-2147483647 - 1, 2147483647, 1, -1},
+        {-2147483647 - 1, 0, 1 << 30, -(1 << 30)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.cut, IndexSetNode<1>::splitPoint(c.lo, c.hi, c.step)) << c.lo << " " << c.hi << " " << c.step;
@@ -122,7 +131,11 @@ TEST(IndexSetBlocks, InvalidGeometryGivesTheEmptyBoxSet)
 {
     const int max = std::numeric_limits<int>::max();
     const int min = std::numeric_limits<int>::min();
-    struct Case { FixedVector<2, int> block; OpenEndedRange<2, int> region; };
+    struct Case
+    {
+        FixedVector<2, int> block;
+        OpenEndedRange<2, int> region;
+    };
     const std::vector<Case> cases = {
         {vec<2>({4, 4}), box({3, 0}, {3, 8})},
         {vec<2>({4, 4}), box({5, 0}, {2, 8})},
@@ -154,8 +167,8 @@ TEST(IndexSetBlocks, PartitionTooLargeToBuildThrowsAtOnce)
 {
     EXPECT_THROW(Set2(vec<2>({1, 1}), box({0, 0}, {1 << 16, 1 << 16})), std::bad_alloc);
     const int max = std::numeric_limits<int>::max();
-    EXPECT_THROW((IndexSet<4, int>(FixedVector<4, int>(1), OpenEndedRange<4, int>(FixedVector<4, int>(0),
-                                                                                   FixedVector<4, int>(max)))),
+    EXPECT_THROW((IndexSet<4, int>(FixedVector<4, int>(1),
+                                   OpenEndedRange<4, int>(FixedVector<4, int>(0), FixedVector<4, int>(max)))),
                  std::bad_alloc);
 }
 
@@ -188,8 +201,8 @@ TEST(IndexSetBlocks, BlockedSetsMatchTheModel)
     for (int seed = 0; seed < 300; ++seed) {
         std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
         Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937> src(rng);
-        IndexSet<3, int> set(FixedVector<3, int>(src.pick(1, 3)), OpenEndedRange<3, int>(FixedVector<3, int>(2),
-                                                                                         FixedVector<3, int>(6)));
+        IndexSet<3, int> set(FixedVector<3, int>(src.pick(1, 3)),
+                             OpenEndedRange<3, int>(FixedVector<3, int>(2), FixedVector<3, int>(6)));
         Kova::Tirsel::Zel::Testing::PointModel<3> model(9);
         for (int step = 0; step < 12; ++step) {
             OpenEndedRange<3, int> r;

@@ -93,9 +93,10 @@ TEST(IndexSetDeep, SortedInsertionBuildsADeepTreeThatWorksWithoutRecursion)
         // level; the pieces fill the gaps and overlap no leaf.
         set.add(span(1, 2 * boxes - 2));
         EXPECT_EQ(2 * boxes - 1, set.size());
-        std::vector<OpenEndedRange<1, int> > leaves = Kova::Tirsel::Zel::Testing::leavesOf(set);
-        std::sort(leaves.begin(), leaves.end(),
-                  [](const OpenEndedRange<1, int>& a, const OpenEndedRange<1, int>& b) { return a.begin[0] < b.begin[0]; });
+        std::vector<OpenEndedRange<1, int>> leaves = Kova::Tirsel::Zel::Testing::leavesOf(set);
+        std::sort(leaves.begin(), leaves.end(), [](const OpenEndedRange<1, int>& a, const OpenEndedRange<1, int>& b) {
+            return a.begin[0] < b.begin[0];
+        });
         for (std::size_t i = 1; i < leaves.size(); ++i) EXPECT_LE(leaves[i - 1].end[0], leaves[i].begin[0]);
     });
 }

@@ -29,14 +29,14 @@ OpenEndedRange<N, int> randomBox(std::mt19937& rng, int side, int maxLength)
         r.end[d] = r.begin[d] + length(rng);
         if (r.end[d] > side) r.end[d] = side;
     }
-    if (rare(rng) == 0) r.end[0] = r.begin[0];  // now and then an empty box
+    if (rare(rng) == 0) r.end[0] = r.begin[0]; // now and then an empty box
     return r;
 }
 
 // The queries answer as the model does; overlap with random boxes too.
 template <int N>
-std::string queryFault(const IndexSet<N, int>& set, const Kova::Tirsel::Zel::Testing::PointModel<N>& model, std::mt19937& rng,
-                       int maxLength)
+std::string queryFault(const IndexSet<N, int>& set, const Kova::Tirsel::Zel::Testing::PointModel<N>& model,
+                       std::mt19937& rng, int maxLength)
 {
     std::string fault = Kova::Tirsel::Zel::Testing::modelFault(set, model);
     for (int probe = 0; fault.empty() && probe < 8; ++probe) {
@@ -60,7 +60,8 @@ void compareWithModel(int side, int maxLength, int sequences, int steps)
             set.add(r);
             model.add(r);
             const bool full = step == steps - 1 || (seed % 8 == 0 && step == steps / 2);
-            const std::string fault = full ? queryFault(set, model, rng, maxLength) : Kova::Tirsel::Zel::Testing::leafFault(set, model);
+            const std::string fault =
+                full ? queryFault(set, model, rng, maxLength) : Kova::Tirsel::Zel::Testing::leafFault(set, model);
             if (!fault.empty()) {
                 ADD_FAILURE() << "N = " << N << ", seed " << seed << ", step " << step << ", added " << r << ": "
                               << fault << "\n"
@@ -79,9 +80,21 @@ void compareWithModel(int side, int maxLength, int sequences, int steps)
     }
 }
 
-TEST(IndexSetModel, OneAxis) { compareWithModel<1>(40, 9, 4000, 14); }
-TEST(IndexSetModel, TwoAxes) { compareWithModel<2>(9, 5, 6000, 12); }
-TEST(IndexSetModel, ThreeAxes) { compareWithModel<3>(6, 4, 4000, 10); }
-TEST(IndexSetModel, FourAxes) { compareWithModel<4>(4, 3, 2500, 9); }
+TEST(IndexSetModel, OneAxis)
+{
+    compareWithModel<1>(40, 9, 4000, 14);
+}
+TEST(IndexSetModel, TwoAxes)
+{
+    compareWithModel<2>(9, 5, 6000, 12);
+}
+TEST(IndexSetModel, ThreeAxes)
+{
+    compareWithModel<3>(6, 4, 4000, 10);
+}
+TEST(IndexSetModel, FourAxes)
+{
+    compareWithModel<4>(4, 3, 2500, 9);
+}
 
 }

@@ -66,9 +66,8 @@ bool coveredLeaves(const LeafIndex<N>& index, const IndexSetNode<N>& o)
 template <int N>
 bool anyLeafMeets(const IndexSetNode<N>& x, const OpenEndedRange<N, int>& region, const LeafIndex<N>& index)
 {
-    return !IndexSetNode<N>::everyLeafIn(x, region, [&](const OpenEndedRange<N, int>& b) {
-        return !(b.intersects(region) && index.meets(b));
-    });
+    return !IndexSetNode<N>::everyLeafIn(
+        x, region, [&](const OpenEndedRange<N, int>& b) { return !(b.intersects(region) && index.meets(b)); });
 }
 
 // Whether some leaf below x meets some leaf below y. A pair of nodes is
@@ -79,7 +78,11 @@ bool leavesMeet(const IndexSetNode<N>& x, const IndexSetNode<N>& y, std::uint32_
 {
     typedef IndexSetAccess<N> Access;
     typedef IndexSetNode<N> Node;
-    struct Pair { const Node* a; const Node* b; };
+    struct Pair
+    {
+        const Node* a;
+        const Node* b;
+    };
     WalkStack<Pair> work;
     work.push(Pair{&x, &y});
     while (!work.empty()) {
@@ -210,13 +213,13 @@ IndexSet<N, int> IndexSet<N, int>::intersection(const IndexSet& o) const
     return result;
 }
 
-#define ZEL_INDEX_SET_OPERATIONS(N)                                                           \
-    template bool IndexSet<N, int>::isSubset(const OpenEndedRange<N, int>&) const;            \
-    template bool IndexSet<N, int>::isSubset(const IndexSet<N, int>&) const;                  \
-    template bool IndexSet<N, int>::operator==(const IndexSet<N, int>&) const;                \
-    template bool IndexSet<N, int>::operator!=(const IndexSet<N, int>&) const;                \
-    template bool IndexSet<N, int>::intersects(const IndexSet<N, int>&) const;                \
-    template IndexSet<N, int> IndexSet<N, int>::intersection(const OpenEndedRange<N, int>&) const; \
+#define ZEL_INDEX_SET_OPERATIONS(N)                                                                                    \
+    template bool IndexSet<N, int>::isSubset(const OpenEndedRange<N, int>&) const;                                     \
+    template bool IndexSet<N, int>::isSubset(const IndexSet<N, int>&) const;                                           \
+    template bool IndexSet<N, int>::operator==(const IndexSet<N, int>&) const;                                         \
+    template bool IndexSet<N, int>::operator!=(const IndexSet<N, int>&) const;                                         \
+    template bool IndexSet<N, int>::intersects(const IndexSet<N, int>&) const;                                         \
+    template IndexSet<N, int> IndexSet<N, int>::intersection(const OpenEndedRange<N, int>&) const;                     \
     template IndexSet<N, int> IndexSet<N, int>::intersection(const IndexSet<N, int>&) const;
 
 ZEL_INDEX_SET_OPERATIONS(1)

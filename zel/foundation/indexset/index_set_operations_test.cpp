@@ -44,7 +44,11 @@ TEST(IndexSetOperations, SubsetsAndEquality)
     EXPECT_TRUE(clipped != Set1());
 
     const Set1 holes = nodeSet<1>(span(0, 10), {span(0, 3), span(6, 10)});
-    struct Case { Set1 candidate; bool subset; };
+    struct Case
+    {
+        Set1 candidate;
+        bool subset;
+    };
     const std::vector<Case> cases = {
         {Set1(span(1, 3)), true},
         {Set1(span(2, 7)), false},
@@ -69,7 +73,11 @@ TEST(IndexSetOperations, Overlaps)
     EXPECT_TRUE(Set1().intersects(Set1(span(-5, 5))));
 
     const Set2 a = nodeSet<2>(box({0, 0}, {10, 10}), {box({0, 0}, {4, 4}), box({6, 6}, {10, 10})});
-    struct Case { Set2 other; bool meets; };
+    struct Case
+    {
+        Set2 other;
+        bool meets;
+    };
     const std::vector<Case> cases = {
         {Set2(box({4, 4}, {6, 6})), false},
         {Set2(box({3, 3}, {5, 5})), true},
@@ -155,15 +163,28 @@ void mixWithModel(int side, int maxLength, int sequences, int steps)
     for (int seed = 0; seed < sequences; ++seed) {
         std::mt19937 rng(static_cast<std::mt19937::result_type>(seed * 7919 + 104729 * N));
         Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937> source(rng);
-        Kova::Tirsel::Zel::Testing::MixRun<N, Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937> > run(source, side, maxLength);
+        Kova::Tirsel::Zel::Testing::MixRun<N, Kova::Tirsel::Zel::Testing::EngineSource<std::mt19937>> run(source, side,
+                                                                                                          maxLength);
         const std::string fault = run.run(steps);
         ASSERT_EQ("", fault) << "seed " << seed;
     }
 }
 
-TEST(IndexSetOperationsModel, OneAxis) { mixWithModel<1>(24, 8, 3000, 30); }
-TEST(IndexSetOperationsModel, TwoAxes) { mixWithModel<2>(8, 5, 3000, 25); }
-TEST(IndexSetOperationsModel, ThreeAxes) { mixWithModel<3>(5, 3, 1500, 20); }
-TEST(IndexSetOperationsModel, FourAxes) { mixWithModel<4>(4, 3, 1000, 16); }
+TEST(IndexSetOperationsModel, OneAxis)
+{
+    mixWithModel<1>(24, 8, 3000, 30);
+}
+TEST(IndexSetOperationsModel, TwoAxes)
+{
+    mixWithModel<2>(8, 5, 3000, 25);
+}
+TEST(IndexSetOperationsModel, ThreeAxes)
+{
+    mixWithModel<3>(5, 3, 1500, 20);
+}
+TEST(IndexSetOperationsModel, FourAxes)
+{
+    mixWithModel<4>(4, 3, 1000, 16);
+}
 
 }

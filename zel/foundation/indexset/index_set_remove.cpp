@@ -8,10 +8,10 @@
 
 namespace Kova::Tirsel::Zel {
 
+using Internal::AddToNodeVisitor;
 using Internal::IndexSetAccess;
 using Internal::IndexSetNode;
 using Internal::LeafIndex;
-using Internal::AddToNodeVisitor;
 using Internal::WalkStack;
 namespace {
 
@@ -166,13 +166,12 @@ void IndexSet<N, int>::remove(const IndexSet& o)
     collapseEmptyRoot(*this);
 }
 
-
-#define ZEL_INDEX_SET_REMOVE(N)                                            \
-    template void IndexSet<N, int>::remove(const OpenEndedRange<N, int>&); \
-    template void IndexSet<N, int>::remove(const FixedVector<N, int>&);    \
-    template void IndexSet<N, int>::remove(const IndexSet<N, int>&);       \
-    template void IndexSet<N, int>::clear();                               \
-    template void IndexSet<N, int>::add(const FixedVector<N, int>&);       \
+#define ZEL_INDEX_SET_REMOVE(N)                                                                                        \
+    template void IndexSet<N, int>::remove(const OpenEndedRange<N, int>&);                                             \
+    template void IndexSet<N, int>::remove(const FixedVector<N, int>&);                                                \
+    template void IndexSet<N, int>::remove(const IndexSet<N, int>&);                                                   \
+    template void IndexSet<N, int>::clear();                                                                           \
+    template void IndexSet<N, int>::add(const FixedVector<N, int>&);                                                   \
     template void IndexSet<N, int>::add(const IndexSet<N, int>&);
 
 ZEL_INDEX_SET_REMOVE(1)

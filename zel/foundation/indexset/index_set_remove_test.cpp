@@ -28,7 +28,12 @@ const int kMax = std::numeric_limits<int>::max();
 
 TEST(IndexSetRemove, BoxSetCutsInPlaceOrSplits)
 {
-    struct Case { OpenEndedRange<1, int> removed; std::string shape; bool node; };
+    struct Case
+    {
+        OpenEndedRange<1, int> removed;
+        std::string shape;
+        bool node;
+    };
     const std::vector<Case> cases = {
         {span(0, 3), "0:[3,10)", false},
         {span(3, 6), "1:[0,3) 1:[6,10)", true},
@@ -78,7 +83,7 @@ TEST(IndexSetRemove, EmptyAndInvertedBoxesLeaveNoEmptyPiece)
     EXPECT_EQ(box({0, 0}, {7, 10}), list[0]);
     EXPECT_EQ(box({3, 0}, {10, 10}), list[1]);
 
-    const std::vector<OpenEndedRange<3, int> > removed = {
+    const std::vector<OpenEndedRange<3, int>> removed = {
         OpenEndedRange<3, int>(vec<3>({7, 2, 1}), vec<3>({3, 8, 9})),
         OpenEndedRange<3, int>(vec<3>({2, 5, 1}), vec<3>({8, 5, 9})),
         OpenEndedRange<3, int>(vec<3>({2, 9, 6}), vec<3>({8, 1, 2})),

@@ -53,8 +53,8 @@ TEST(IndexSet, SummaryAndDump)
         {"negative coordinates", Set1(span(-3, 2)), false, true, 5, 5, " L 0 (-3-2) , \n"},
         {"node with a gap", nodeSet<1>(span(0, 10), {span(0, 3), span(6, 10)}), false, false, 7, 10,
          " L 1 (0-3) , \n L 1 (6-10) , \n"},
-        {"node whose leaves fill its bounds", nodeSet<1>(span(0, 10), {span(0, 3), span(3, 10)}), false, true,
-         10, 10, " L 1 (0-3) , \n L 1 (3-10) , \n"},
+        {"node whose leaves fill its bounds", nodeSet<1>(span(0, 10), {span(0, 3), span(3, 10)}), false, true, 10, 10,
+         " L 1 (0-3) , \n L 1 (3-10) , \n"},
     };
     for (SummaryCase c : cases) {
         EXPECT_EQ(c.empty, c.set.isEmpty()) << c.name;
@@ -173,10 +173,10 @@ TEST(IndexSet, PointWalkRunsTheLastAxisFastest)
 {
     Set2 set(box({0, 0}, {2, 3}));
     IndexSetPointIterator<2> walk(set);
-    std::vector<FixedVector<2, int> > seen;
+    std::vector<FixedVector<2, int>> seen;
     while (walk.next()) seen.push_back(walk.point);
-    const std::vector<FixedVector<2, int> > expected = {vec<2>({0, 0}), vec<2>({0, 1}), vec<2>({0, 2}),
-                                                        vec<2>({1, 0}), vec<2>({1, 1}), vec<2>({1, 2})};
+    const std::vector<FixedVector<2, int>> expected = {vec<2>({0, 0}), vec<2>({0, 1}), vec<2>({0, 2}),
+                                                       vec<2>({1, 0}), vec<2>({1, 1}), vec<2>({1, 2})};
     EXPECT_EQ(expected, seen);
     EXPECT_EQ(nullptr, walk.box);
 }
@@ -267,13 +267,19 @@ TEST(IndexSet, CopiesAreDeepAndKeepSpareSlots)
 
 TEST(IndexSet, PointQueries)
 {
-    struct Case { Set1 set; int p; bool in; Box1 leaf; };
+    struct Case
+    {
+        Set1 set;
+        int p;
+        bool in;
+        Box1 leaf;
+    };
     const Set1 box = Set1(span(0, 10));
     const Set1 node = nodeSet<1>(span(0, 10), {span(0, 3), span(6, 10)});
     const std::vector<Case> cases = {
-        {box, 0, true, span(0, 10)},    {box, 9, true, span(0, 10)},  {box, 10, false, Box1()},
-        {box, -1, false, Box1()},       {node, 4, false, Box1()},     {node, 6, true, span(6, 10)},
-        {node, 7, true, span(6, 10)},   {node, 2, true, span(0, 3)},  {node, 10, false, Box1()},
+        {box, 0, true, span(0, 10)},  {box, 9, true, span(0, 10)}, {box, 10, false, Box1()},
+        {box, -1, false, Box1()},     {node, 4, false, Box1()},    {node, 6, true, span(6, 10)},
+        {node, 7, true, span(6, 10)}, {node, 2, true, span(0, 3)}, {node, 10, false, Box1()},
         {Set1(), 0, false, Box1()},
     };
     for (const Case& c : cases) {
@@ -284,13 +290,19 @@ TEST(IndexSet, PointQueries)
 
 TEST(IndexSet, BoxQueries)
 {
-    struct Case { Set1 set; Box1 r; bool meets; bool equals; };
+    struct Case
+    {
+        Set1 set;
+        Box1 r;
+        bool meets;
+        bool equals;
+    };
     const Set1 gap = nodeSet<1>(span(0, 10), {span(0, 3), span(6, 10)});
     const Set1 full = nodeSet<1>(span(0, 5), {span(0, 3), span(3, 5)});
     const std::vector<Case> cases = {
-        {gap, span(3, 6), false, false},  // touches both leaves only
+        {gap, span(3, 6), false, false}, // touches both leaves only
         {gap, span(2, 4), true, false},
-        {gap, span(0, 10), true, false},  // bounds equal, points missing
+        {gap, span(0, 10), true, false}, // bounds equal, points missing
         {full, span(0, 5), true, true},
         {full, span(0, 4), true, false},
         {Set1(span(0, 5)), span(5, 10), false, false},
@@ -298,7 +310,7 @@ TEST(IndexSet, BoxQueries)
         {Set1(span(0, 5)), span(0, 5), true, true},
         {Set1(), span(0, 0), false, true},
         {Set1(), span(5, 5), false, false},
-        {Set1(), span(-5, 5), true, false},  // the box test of an empty box set
+        {Set1(), span(-5, 5), true, false}, // the box test of an empty box set
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.meets, c.set.intersects(c.r)) << c.r;

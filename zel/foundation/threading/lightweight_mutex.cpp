@@ -6,8 +6,7 @@ LightweightMutex::LightweightMutex() = default;
 
 LightweightMutex::~LightweightMutex() = default;
 
-LightweightMutex::Lock::Lock(LightweightMutex& mutex)
-    : mutex_(&mutex)
+LightweightMutex::Lock::Lock(LightweightMutex& mutex) : mutex_(&mutex)
 {
     mutex_->recursiveMutex_.enter();
 }

@@ -18,7 +18,9 @@ TEST(LightweightMutex, HolderMayTakeItAgainAndKeepsItUntilItsLastLockGoes)
     std::thread other;
     {
         LightweightMutex::Lock outer(mutex);
-        { LightweightMutex::Lock inner(mutex); }
+        {
+            LightweightMutex::Lock inner(mutex);
+        }
 
         other = std::thread([&] {
             LightweightMutex::Lock lock(mutex);
@@ -45,8 +47,7 @@ TEST(LightweightMutex, SerialisesThreads)
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(4 * 50000, counter);
 }
 

@@ -28,30 +28,26 @@ void Mutex::do_unlock(cv_state&)
     mutex_.unlock();
 }
 
-Mutex::Lock::Lock(Mutex& mutex)
-    : mutex_(mutex), locked_(false)
+Mutex::Lock::Lock(Mutex& mutex) : mutex_(mutex), locked_(false)
 {
     lock();
 }
 
 Mutex::Lock::~Lock()
 {
-    if (locked_)
-        mutex_.do_unlock();
+    if (locked_) mutex_.do_unlock();
 }
 
 void Mutex::Lock::lock()
 {
-    if (locked_)
-        throw boost::lock_error();
+    if (locked_) throw boost::lock_error();
     mutex_.do_lock();
     locked_ = true;
 }
 
 void Mutex::Lock::unlock()
 {
-    if (!locked_)
-        throw boost::lock_error();
+    if (!locked_) throw boost::lock_error();
     mutex_.do_unlock();
     locked_ = false;
 }

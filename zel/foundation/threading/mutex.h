@@ -38,7 +38,8 @@ private:
 
     // Token of the state forms, in which a lock hands its state through a
     // wait; this mutex keeps no state beyond its Boost mutex.
-    struct cv_state {};
+    struct cv_state
+    {};
 
     void do_lock();
     void do_unlock();

@@ -6,7 +6,7 @@
 namespace Kova::Tirsel::Zel::Exceptions::Internal {
 
 // "Access violation": the description of code 0xC0000005 and the text an
-// access violation's detail replaces. Built at load (load_time_globals.cpp).
+// access violation's detail replaces. Built at load (zel/load_time_globals.cpp).
 extern const std::string accessViolationText;
 
 }

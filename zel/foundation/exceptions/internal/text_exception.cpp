@@ -2,13 +2,9 @@
 
 namespace Kova::Tirsel::Zel::Exceptions::Internal {
 
-TextException::TextException(const std::string& text)
-    : text_(std::make_shared<const std::string>(text))
-{
-}
+TextException::TextException(const std::string& text) : text_(std::make_shared<const std::string>(text)) {}
 
-TextException::TextException(const char* text)
-    : text_(std::make_shared<const std::string>(text != nullptr ? text : ""))
+TextException::TextException(const char* text) : text_(std::make_shared<const std::string>(text != nullptr ? text : ""))
 {
 }
 

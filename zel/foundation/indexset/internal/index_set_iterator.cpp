@@ -5,8 +5,7 @@
 namespace Kova::Tirsel::Zel::Internal {
 
 template <int N>
-IndexSetIterator<N>::IndexSetIterator(const IndexSet<N, int>& set)
-    : current(nullptr)
+IndexSetIterator<N>::IndexSetIterator(const IndexSet<N, int>& set) : current(nullptr)
 {
     typedef IndexSetAccess<N> Access;
     if (const Range* b = Access::box(set)) {
@@ -47,7 +46,9 @@ bool IndexSetIterator<N>::next()
 
 template <int N>
 IndexSetPointIterator<N>::IndexSetPointIterator(const IndexSet<N, int>& set)
-    : point(std::numeric_limits<int>::max()), box(nullptr), leaves(set)
+    : point(std::numeric_limits<int>::max()),
+      box(nullptr),
+      leaves(set)
 {
 }
 

@@ -20,7 +20,7 @@ public:
 
     const Range* current;
     // (node, next child to visit); a null node stands for the box of a box set.
-    std::deque<std::pair<const IndexSetNode<N>*, std::int32_t> > stack;
+    std::deque<std::pair<const IndexSetNode<N>*, std::int32_t>> stack;
 
     explicit IndexSetIterator(const IndexSet<N, int>& set);
     bool next();

@@ -18,8 +18,8 @@ std::int64_t pointCount(const OpenEndedRange<N, int>& r)
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t count = 1;
     for (int d = 0; d < N; ++d) {
-        const std::uint64_t extent = static_cast<std::uint64_t>(
-            static_cast<std::int64_t>(r.end[d]) - static_cast<std::int64_t>(r.begin[d]));
+        const std::uint64_t extent =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(r.end[d]) - static_cast<std::int64_t>(r.begin[d]));
         if (count > limit / extent) return std::numeric_limits<std::int64_t>::max();
         count *= extent;
     }
@@ -32,8 +32,7 @@ ExactCount exactPointCount(const OpenEndedRange<N, int>& r)
     for (int d = 0; d < N; ++d)
         if (r.begin[d] >= r.end[d]) return 0;
     ExactCount count = 1;
-    for (int d = 0; d < N; ++d)
-        count *= static_cast<std::uint64_t>(static_cast<std::int64_t>(r.end[d]) - r.begin[d]);
+    for (int d = 0; d < N; ++d) count *= static_cast<std::uint64_t>(static_cast<std::int64_t>(r.end[d]) - r.begin[d]);
     return count;
 }
 
@@ -123,13 +122,23 @@ std::uint32_t pairCost(const IndexSet<N, int>& a, const IndexSet<N, int>& b)
 
 template <int N>
 IndexSetNode<N>::IndexSetNode()
-    : childCount(0), blockStructured(false), cachedSize(0), index_(nullptr), queryWork_(0), indexHint_(0)
+    : childCount(0),
+      blockStructured(false),
+      cachedSize(0),
+      index_(nullptr),
+      queryWork_(0),
+      indexHint_(0)
 {
 }
 
 template <int N>
 IndexSetNode<N>::IndexSetNode(const Range& b)
-    : bounds(b), childCount(1), blockStructured(false), cachedSize(-1), index_(nullptr), queryWork_(0),
+    : bounds(b),
+      childCount(1),
+      blockStructured(false),
+      cachedSize(-1),
+      index_(nullptr),
+      queryWork_(0),
       indexHint_(0)
 {
     Access::setBox(children[0], b);
@@ -137,16 +146,20 @@ IndexSetNode<N>::IndexSetNode(const Range& b)
 
 template <int N>
 IndexSetNode<N>::IndexSetNode(const Range& a, const Range& b)
-    : bounds(Range::united(a, b)), childCount(2), blockStructured(false), cachedSize(-1), index_(nullptr),
-      queryWork_(0), indexHint_(0)
+    : bounds(Range::united(a, b)),
+      childCount(2),
+      blockStructured(false),
+      cachedSize(-1),
+      index_(nullptr),
+      queryWork_(0),
+      indexHint_(0)
 {
     Access::setBox(children[0], a);
     Access::setBox(children[1], b);
 }
 
 template <int N>
-IndexSetNode<N>::IndexSetNode(const IndexSetNode& other)
-    : IndexSetNode()
+IndexSetNode<N>::IndexSetNode(const IndexSetNode& other) : IndexSetNode()
 {
     // Delegating first makes this a complete object, so that a failed
     // allocation below releases what was already copied.
@@ -154,8 +167,7 @@ IndexSetNode<N>::IndexSetNode(const IndexSetNode& other)
 }
 
 template <int N>
-IndexSetNode<N>::IndexSetNode(IndexSetNode&& other)
-    : IndexSetNode()
+IndexSetNode<N>::IndexSetNode(IndexSetNode&& other) : IndexSetNode()
 {
     swapWith(other);
 }
@@ -250,7 +262,7 @@ void IndexSetNode<N>::copyFields(const IndexSetNode& src)
 template <int N>
 void IndexSetNode<N>::copyTree(IndexSetNode& dst, const IndexSetNode& src)
 {
-    std::vector<std::pair<IndexSetNode*, const IndexSetNode*> > work;
+    std::vector<std::pair<IndexSetNode*, const IndexSetNode*>> work;
     work.push_back(std::make_pair(&dst, &src));
     while (!work.empty()) {
         IndexSetNode* d = work.back().first;
@@ -279,12 +291,12 @@ void IndexSetNode<N>::swapWith(IndexSetNode& other)
     // The index and its bookkeeping describe the leaves, so they go with them.
     other.index_.store(index_.exchange(other.index_.load(std::memory_order_relaxed), std::memory_order_relaxed),
                        std::memory_order_relaxed);
-    other.queryWork_.store(queryWork_.exchange(other.queryWork_.load(std::memory_order_relaxed),
-                                               std::memory_order_relaxed),
-                           std::memory_order_relaxed);
-    other.indexHint_.store(indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed),
-                                               std::memory_order_relaxed),
-                           std::memory_order_relaxed);
+    other.queryWork_.store(
+        queryWork_.exchange(other.queryWork_.load(std::memory_order_relaxed), std::memory_order_relaxed),
+        std::memory_order_relaxed);
+    other.indexHint_.store(
+        indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed), std::memory_order_relaxed),
+        std::memory_order_relaxed);
     for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
 }
 
@@ -303,7 +315,12 @@ std::int64_t IndexSetNode<N>::size() const
 template <int N>
 void IndexSetNode<N>::recomputeSize() const
 {
-    struct Entry { const IndexSetNode* node; std::uint32_t next; std::int64_t sum; };
+    struct Entry
+    {
+        const IndexSetNode* node;
+        std::uint32_t next;
+        std::int64_t sum;
+    };
     WalkStack<Entry> stack;
     stack.push(Entry{this, 0, 0});
     while (!stack.empty()) {
@@ -353,8 +370,8 @@ void IndexSetNode<N>::chargeWalk(std::uint32_t visits) const
     // visited rebuildFactor times as many nodes as it held leaves.
     const std::uint32_t before = queryWork_.fetch_add(visits, std::memory_order_relaxed);
     const std::uint64_t hint = rebuildFactor * std::uint64_t(indexHint_.load(std::memory_order_relaxed));
-    const std::uint32_t due = hint > minIndexWork ? static_cast<std::uint32_t>(hint < 0x7FFFFFFFu ? hint : 0x7FFFFFFFu)
-                                                  : minIndexWork;
+    const std::uint32_t due =
+        hint > minIndexWork ? static_cast<std::uint32_t>(hint < 0x7FFFFFFFu ? hint : 0x7FFFFFFFu) : minIndexWork;
     // Only the query that crosses the mark builds, so concurrent queries do
     // not all build at once; the count wraps long after that.
     if (before >= due || before + visits < due) return;
@@ -538,8 +555,8 @@ IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 }
 
 template <int N>
-std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uint32_t count,
-                                                   const Range& r, ChildRefs& out) const
+std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r,
+                                                   ChildRefs& out) const
 {
     std::uint32_t k = 0;
     for (std::uint32_t e = 0; e < count; ++e) {
@@ -579,7 +596,7 @@ IndexSetNode<N>* IndexSetNode<N>::insertInto(ChildRefs& list, const Range& r, Pi
 template <int N>
 void IndexSetNode<N>::insertUncovered(const ChildRefs& list, const Range& r, PieceWork& work)
 {
-    std::unique_ptr<IndexSetPieces<N> > cut(new IndexSetPieces<N>{this, list, RangeList<N>(r), 0});
+    std::unique_ptr<IndexSetPieces<N>> cut(new IndexSetPieces<N>{this, list, RangeList<N>(r), 0});
     RangeList<N>& pieces = cut->pieces;
     for (std::uint32_t e = 0; e < list.count; ++e)
         if (const Range* b = Access::box(children[list.slot[e]])) pieces.subtract(*b);
@@ -728,12 +745,12 @@ void IndexSetNode<N>::mergeChildren(std::uint32_t i, std::uint32_t j, ChildRefs*
     }
 }
 
-#define ZEL_INDEX_SET_NODE(N)                                                              \
-    template std::int64_t pointCount<N>(const OpenEndedRange<N, int>&);                    \
-    template ExactCount exactPointCount<N>(const OpenEndedRange<N, int>&);                    \
-    template struct IndexSetAccess<N>;                                                     \
-    template std::uint32_t childCost<N>(const IndexSet<N, int>&, const OpenEndedRange<N, int>&); \
-    template std::uint32_t pairCost<N>(const IndexSet<N, int>&, const IndexSet<N, int>&);  \
+#define ZEL_INDEX_SET_NODE(N)                                                                                          \
+    template std::int64_t pointCount<N>(const OpenEndedRange<N, int>&);                                                \
+    template ExactCount exactPointCount<N>(const OpenEndedRange<N, int>&);                                             \
+    template struct IndexSetAccess<N>;                                                                                 \
+    template std::uint32_t childCost<N>(const IndexSet<N, int>&, const OpenEndedRange<N, int>&);                       \
+    template std::uint32_t pairCost<N>(const IndexSet<N, int>&, const IndexSet<N, int>&);                              \
     template class IndexSetNode<N>;
 
 ZEL_INDEX_SET_NODE(1)

@@ -90,7 +90,8 @@ struct ChildRefs
     ChildRefs* outer = nullptr;
 };
 
-template <int N> class IndexSetNode;
+template <int N>
+class IndexSetNode;
 
 // The pieces of one cut box that are still to be placed in one node, with the
 // list of that node's children they are tested against.
@@ -229,8 +230,7 @@ public:
 
     // The children whose bounds meet r: of the list in (count entries, in
     // order) or of all children, written to out (which may be in).
-    std::uint32_t collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r,
-                                      ChildRefs& out) const;
+    std::uint32_t collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r, ChildRefs& out) const;
     std::uint32_t collectIntersecting(const Range& r, ChildRefs& out) const;
 
     // Merges the nearest pair of children if they are nearer than threshold.
@@ -298,7 +298,7 @@ private:
     void settleChild(RemoveFrame& f);
     void finishRemoval(RemoveFrame& f);
 
-    typedef std::vector<std::unique_ptr<IndexSetPieces<N> > > PieceWork;
+    typedef std::vector<std::unique_ptr<IndexSetPieces<N>>> PieceWork;
 
     static void place(IndexSetNode* node, const Range& r);
     IndexSetNode* addStep(const Range& r, PieceWork& work);
@@ -324,7 +324,11 @@ template <int N>
 template <typename Enter, typename Visit>
 bool IndexSetNode<N>::walkLeaves(const IndexSetNode& node, Enter enter, Visit visit)
 {
-    struct Entry { const IndexSetNode* node; std::uint32_t next; };
+    struct Entry
+    {
+        const IndexSetNode* node;
+        std::uint32_t next;
+    };
     WalkStack<Entry> stack;
     stack.push(Entry{&node, 0});
     while (!stack.empty()) {

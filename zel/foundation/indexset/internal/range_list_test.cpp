@@ -73,7 +73,8 @@ TEST(RangeList, PiecesCoverExactlyTheDifference)
     // Every point of the 4-axis grid lies in at most one piece, and in one
     // exactly when it lies in the element but not in the cut.
     const OpenEndedRange<4, int> whole(FixedVector<4, int>(0), FixedVector<4, int>(4));
-    const OpenEndedRange<4, int> cut(Kova::Tirsel::Zel::Testing::vec<4>({1, 1, 1, 1}), Kova::Tirsel::Zel::Testing::vec<4>({3, 2, 3, 3}));
+    const OpenEndedRange<4, int> cut(Kova::Tirsel::Zel::Testing::vec<4>({1, 1, 1, 1}),
+                                     Kova::Tirsel::Zel::Testing::vec<4>({3, 2, 3, 3}));
     RangeList<4> list(whole);
     list.subtract(cut);
     EXPECT_EQ(8u, list.size());
