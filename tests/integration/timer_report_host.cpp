@@ -1,9 +1,8 @@
 // A host program for the timer report test: it times a few sections through
 // the process's timer pool, prints its own lines, and leaves the report to the
 // library's unload at process end. With the argument "untouched" it never
-// uses the pool. It also counts two values in a histogram, whose add is
-// compiled into the host and reaches the library only for values outside the
-// bins.
+// uses the pool. It also counts two values in a histogram, one inside and one
+// above the bins, through the add that is compiled into the host whole.
 
 #include "zel/foundation/histogram/histogram.h"
 #include "zel/foundation/logging/named_timer.h"

@@ -334,6 +334,20 @@ TEST(HistogramRestore, WithoutSamplesHasZeroSumsThatLaterValuesBuildOn)
     EXPECT_FLOAT_EQ(float(std::sqrt(2.0)), h.stddev());
 }
 
+TEST(HistogramRestore, OverAReversedRangeCountsByTheBinIndexOfItsNegativeScale)
+{
+    // Borders 10 and 0 give the scale -1: a value below the offset lands one
+    // index lower than the truncation, as always, and so lies in the bins.
+    Histogram h(Histogram::Fixed(), 10, 0, Counts(10, 0), 0, 0, 0, 0);
+    const float values[] = {5, 10.5f, 10, 11, -1};
+    for (float v : values) h.add(v);
+    EXPECT_EQ((Counts{2, 0, 0, 0, 1, 0, 0, 0, 0, 0}), allBins(h));
+    EXPECT_EQ(3u, h.nofSamples());
+    EXPECT_EQ(1u, h.underflows());
+    EXPECT_EQ(1u, h.overflows());
+    EXPECT_EQ(10.5f, h.max());
+}
+
 TEST(HistogramBins, ResamplesByBinCentres)
 {
     Histogram h(Histogram::Fixed(), 0, 10, 10);
