@@ -130,11 +130,10 @@ protected:
 
     // The fetch loops, called on a miss of the fast path: afterwards the
     // held buffer serves index i (the null value or the scratch element for
-    // a buffer without data). Marked cold so that the compiler keeps a
-    // caller's loop state in registers across the rare call instead of in
-    // memory. They throw ViewException for a view without accessor,
-    // ViewBoundsException for an index outside the view, and
-    // ViewAccessorException when the accessor delivers a buffer whose box
+    // a buffer without data). Marked cold so that the compiler lays them out
+    // away from the caller's loop. They throw ViewException for a view
+    // without accessor, ViewBoundsException for an index outside the view,
+    // and ViewAccessorException when the accessor delivers a buffer whose box
     // does not hold the index or whose samples are not of type T.
     [[gnu::cold]] void getReadBuffer(const FixedVector<N, int>& i) const;
     [[gnu::cold]] void getWriteBuffer(const FixedVector<N, int>& i);
