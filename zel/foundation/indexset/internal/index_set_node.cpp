@@ -395,6 +395,13 @@ void IndexSetNode<N>::dropIndex()
 }
 
 template <int N>
+std::unique_ptr<LeafIndex<N>> IndexSetNode<N>::takeQueryIndex()
+{
+    queryWork_.store(0, std::memory_order_relaxed);
+    return std::unique_ptr<LeafIndex<N>>(index_.exchange(nullptr, std::memory_order_relaxed));
+}
+
+template <int N>
 void IndexSetNode<N>::markChanged()
 {
     cachedSize = -1;
@@ -483,13 +490,13 @@ void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
     Range around = list[0];
     for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
     const auto meetsAPiece = [&](const IndexSetNode& n) {
-        if (!around.intersects(n.bounds)) return false;
+        if (!boxesMeet(around, n.bounds)) return false;
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].intersects(n.bounds)) return true;
+            if (boxesMeet(list[i], n.bounds)) return true;
         return false;
     };
     walkLeaves(*this, meetsAPiece, [&](const Range& b) {
-        if (around.intersects(b)) list.subtract(b);
+        if (boxesMeet(around, b)) list.subtract(b);
         return !list.empty();
     });
 }
@@ -549,7 +556,7 @@ IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 {
     ChildRefs list;
     collectIntersecting(r, list);
-    bounds.unite(r);
+    widenBox(bounds, r);
     markChanged();
     return insertInto(list, r, work);
 }
@@ -558,10 +565,14 @@ template <int N>
 std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r,
                                                    ChildRefs& out) const
 {
+    // Every entry is written and only the ones that meet are counted, so the
+    // loop has no branch on the outcome; out may be in, since entry e is read
+    // before slot k <= e is written.
     std::uint32_t k = 0;
     for (std::uint32_t e = 0; e < count; ++e) {
         const std::uint32_t slot = in.slot[e];
-        if (Access::boundsOf(children[slot]).intersects(r)) out.slot[k++] = slot;
+        out.slot[k] = slot;
+        k += boxesMeet(Access::boundsOf(children[slot]), r) ? 1 : 0;
     }
     out.count = k;
     return k;
