@@ -5,6 +5,14 @@
 // "x_raw" is the median over the iterations of view time / raw time,
 // "x_raw_total" the ratio of the totals; the iteration time is the view's.
 //
+// A third loop runs in the same iterations: the raw loop with the view's
+// bounds tests, against a box held in the loop's own locals, and an
+// out-of-line call for an index outside it that returns into the loop, as
+// the view's miss does. "x_checked" is the median of view time / checked
+// time and "checked_x_raw" that of checked time / raw time: how much of the
+// view's cost is the tests themselves, and how much is reading the box from
+// the view, which the miss call may change, at every access.
+//
 //   BM_Get2d/<walk>   sum of 512 x 512 floats through a Typed2dRoView
 //   BM_Set3d/<walk>   stores into 64 x 64 x 64 floats through a Typed3dRwView
 //   BM_BrickGet2d     the 2-D sum through 16 x 16 bricks (a miss every 16
@@ -141,22 +149,87 @@ template <class Write>
     }
 }
 
-// Runs view and raw loop alternately (ZelBench::compare) and reports
-// "x_raw", the median over the iterations of view time / raw time, beside
-// "x_raw_total", total view time / total raw time. On a loaded machine an
-// iteration that lost the core skews the totals; the median stays put.
-template <class View, class Raw>
-void compareWithRaw(benchmark::State& state, View&& view, Raw&& raw, double bytes)
+// The box [0, n) on every axis as the checked loops hold it: begin and
+// extent per axis in values the compiler cannot fold. The loops capture it,
+// the strides and the array by value, so that their copies live in the walk's
+// registers, out of the miss call's reach.
+template <int N>
+struct LocalBox
 {
-    std::vector<double> viewTimes, rawTimes;
+    int begin[N];
+    unsigned extent[N];
+    explicit LocalBox(int n)
+    {
+        for (int d = 0; d < N; ++d) {
+            begin[d] = opaque(0);
+            extent[d] = static_cast<unsigned>(opaque(n));
+        }
+    }
+};
+
+// Called by the checked loops for an index outside their box; never called
+// by these walks, but out of line so that the loops keep the branch and the
+// call on it.
+std::ptrdiff_t outsideCalls = 0;
+[[gnu::noinline]] std::ptrdiff_t outsideBox()
+{
+    ++outsideCalls;
+    return 0;
+}
+
+// Offset of x from the box's first sample, or the miss call's answer.
+template <int N>
+inline std::ptrdiff_t checkedOffset(const LocalBox<N>& box, const int (&x)[N], const std::ptrdiff_t (&s)[N])
+{
+    std::ptrdiff_t off = 0;
+#pragma GCC unroll 4
+    for (int d = 0; d < N; ++d) {
+        const unsigned a = static_cast<unsigned>(x[d]) - static_cast<unsigned>(box.begin[d]);
+        if (__builtin_expect(!(a < box.extent[d]), 0)) return outsideBox();
+        off += static_cast<std::ptrdiff_t>(a) * s[d];
+    }
+    return off;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Runs raw loop, checked loop and view in turn in every iteration and
+// reports "x_raw", the median over the iterations of view time / raw time,
+// beside "x_raw_total", total view time / total raw time, and the medians
+// "x_checked" and "checked_x_raw". On a loaded machine an iteration that
+// lost the core skews the totals; the medians stay put.
+template <class View, class Checked, class Raw>
+void compareWithRaw(benchmark::State& state, View&& view, Checked&& checked, Raw&& raw, double bytes)
+{
+    std::vector<double> viewTimes, checkedTimes, rawTimes;
     ZelBench::compare(
         state, [&] { viewTimes.push_back(ZelBench::seconds(view)); },
-        [&] { rawTimes.push_back(ZelBench::seconds(raw)); }, bytes);
-    std::vector<double> ratios;
-    for (std::size_t n = 0; n < viewTimes.size(); ++n) ratios.push_back(viewTimes[n] / rawTimes[n]);
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    state.counters["x_raw"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    state.counters["x_raw_total"] = 1.0 / state.counters["ratio"];
+        [&] {
+            rawTimes.push_back(ZelBench::seconds(raw));
+            checkedTimes.push_back(ZelBench::seconds(checked));
+        },
+        bytes);
+    std::vector<double> viewRaw, viewChecked, checkedRaw;
+    for (std::size_t n = 0; n < viewTimes.size(); ++n) {
+        viewRaw.push_back(viewTimes[n] / rawTimes[n]);
+        viewChecked.push_back(viewTimes[n] / checkedTimes[n]);
+        checkedRaw.push_back(checkedTimes[n] / rawTimes[n]);
+    }
+    state.counters["x_raw"] = median(viewRaw);
+    state.counters["x_checked"] = median(viewChecked);
+    state.counters["checked_x_raw"] = median(checkedRaw);
+    double totalView = 0, totalRaw = 0;
+    for (std::size_t n = 0; n < viewTimes.size(); ++n) {
+        totalView += viewTimes[n];
+        totalRaw += rawTimes[n];
+    }
+    state.counters["x_raw_total"] = totalRaw > 0 ? totalView / totalRaw : 0.0;
+    state.counters.erase("ratio");
 }
 
 // The sum through view against the raw loop over the samples of a, which
@@ -167,12 +240,18 @@ void compareSums(benchmark::State& state, const Typed2dRoView<float>& view, cons
     const std::ptrdiff_t s0 = opaque(a.strides()[0]);
     const std::ptrdiff_t s1 = opaque(a.strides()[1]);
     const std::vector<Index3> order = walk == RANDOM ? shuffledBox(N2, N2, 1) : std::vector<Index3>();
-    float viewSum = 0.0f, rawSum = 0.0f;
+    const LocalBox<2> box(N2);
+    const std::ptrdiff_t s[2] = {s0, s1};
+    float viewSum = 0.0f, checkedSum = 0.0f, rawSum = 0.0f;
     compareWithRaw(
         state, [&] { viewSum = sum2d(walk, order, [&](int i, int j) { return view.get(i, j); }); },
+        [&] {
+            checkedSum = sum2d(walk, order, [p, box, s](int i, int j) { return p[checkedOffset<2>(box, {i, j}, s)]; });
+        },
         [&] { rawSum = sum2d(walk, order, [&](int i, int j) { return p[i * s0 + j * s1]; }); },
         double(N2) * N2 * sizeof(float));
-    if (viewSum != rawSum) state.SkipWithError("the view's sum differs from the raw loop's");
+    if (viewSum != rawSum || checkedSum != rawSum || outsideCalls != 0)
+        state.SkipWithError("the view's sum differs from the raw loop's");
 }
 
 void BM_Get2d(benchmark::State& state, Walk walk)
@@ -201,18 +280,26 @@ void BM_Set3d(benchmark::State& state, Walk walk)
         fill3d(walk, order, [&](int i, int j, int k, float v) { p[i * s0 + j * s1 + k * s2] = v; });
         benchmark::ClobberMemory();
     };
-    // Both write the one array; what each stores is checked before timing.
+    const LocalBox<3> box(N3);
+    const std::ptrdiff_t s[3] = {s0, s1, s2};
+    const auto checkedFill = [&] {
+        fill3d(walk, order, [p, box, s](int i, int j, int k, float v) { p[checkedOffset<3>(box, {i, j, k}, s)] = v; });
+        benchmark::ClobberMemory();
+    };
+    // All three write the one array; what each stores is checked before
+    // timing.
     const std::size_t bytes = std::size_t(N3) * N3 * N3 * sizeof(float);
-    std::memset(p, 0, bytes);
-    viewFill();
-    const std::vector<float> viewStored(p, p + bytes / sizeof(float));
-    std::memset(p, 0, bytes);
-    rawFill();
-    if (std::memcmp(viewStored.data(), p, bytes) != 0) {
+    const auto storedBy = [&](const auto& fill) {
+        std::memset(p, 0, bytes);
+        fill();
+        return std::vector<float>(p, p + bytes / sizeof(float));
+    };
+    const std::vector<float> viewStored = storedBy(viewFill), checkedStored = storedBy(checkedFill);
+    if (storedBy(rawFill) != viewStored || checkedStored != viewStored || outsideCalls != 0) {
         state.SkipWithError("the view stored other values than the raw loop");
         return;
     }
-    compareWithRaw(state, viewFill, rawFill, double(bytes));
+    compareWithRaw(state, viewFill, checkedFill, rawFill, double(bytes));
 }
 BENCHMARK_CAPTURE(BM_Set3d, along_axis_0, ALONG_AXIS_0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Set3d, along_axis_1, ALONG_AXIS_1)->UseManualTime()->Unit(benchmark::kMicrosecond);
