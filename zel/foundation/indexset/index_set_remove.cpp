@@ -132,7 +132,7 @@ void IndexSet<N, int>::add(const Point& p)
         Access::setNode(*this, boost::move(n));
         return;
     }
-    Access::node(*this).add(unit);
+    Access::node(*this).addAtRoot(unit);
 }
 
 template <int N>
@@ -153,8 +153,9 @@ void IndexSet<N, int>::add(const IndexSet& o)
         const Range whole = *b;
         Access::setNode(*this, IndexSetNode<N>(whole));
     }
-    AddToNodeVisitor<N> visitor{&Access::node(*this)};
-    IndexSetNode<N>::forEachChild(visitor, Access::node(o));
+    IndexSetNode<N>& root = Access::node(*this);
+    const auto addLeaf = [&root](const Range& leaf) { root.addAtRoot(leaf); };
+    IndexSetNode<N>::forEachChild(addLeaf, Access::node(o));
 }
 
 template <int N>

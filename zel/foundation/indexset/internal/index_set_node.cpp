@@ -297,6 +297,7 @@ void IndexSetNode<N>::swapWith(IndexSetNode& other)
     other.indexHint_.store(
         indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed), std::memory_order_relaxed),
         std::memory_order_relaxed);
+    std::swap(cover_, other.cover_);
     for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
 }
 
@@ -484,12 +485,13 @@ void IndexSetNode<N>::collectLeaves(RangeList<N>& out) const
 // pieces at the start holds every piece to the end (subtraction only shrinks
 // them), so it rejects most children with one test.
 template <int N>
-void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
+void IndexSetNode<N>::subtractFrom(RangeList<N>& list, std::uint32_t* visits) const
 {
     if (list.empty()) return;
     Range around = list[0];
     for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
     const auto meetsAPiece = [&](const IndexSetNode& n) {
+        if (visits) ++*visits;
         if (!boxesMeet(around, n.bounds)) return false;
         for (std::size_t i = 0; i < list.size(); ++i)
             if (boxesMeet(list[i], n.bounds)) return true;
@@ -527,16 +529,54 @@ void IndexSetNode<N>::addToChildren(const Range& r)
     place(this, r);
 }
 
+// The root's cover is filled once due and records r after r is placed: while
+// r is being placed its pieces never meet the parts of it placed before
+// them, so the cover need only hold the points the set had before. Should
+// the insertion or the recording fail, the cover no longer holds every point
+// and is emptied.
 template <int N>
-void IndexSetNode<N>::place(IndexSetNode* node, const Range& r)
+void IndexSetNode<N>::addAtRoot(const Range& r)
 {
-    PieceWork work;
+    if (blockStructured) {
+        if (cover_) cover_->clear();
+        add(r);
+        return;
+    }
+    if (!cover_) {
+        try {
+            cover_.reset(new PointCover<N>());
+        } catch (const std::bad_alloc&) {
+            place(this, r);
+            return;
+        }
+    }
+    try {
+        place(this, r, cover_.get());
+    } catch (...) {
+        cover_->clear();
+        throw;
+    }
+    try {
+        if (cover_->active())
+            cover_->record(r);
+        else
+            cover_->fillWhenDue(*this);
+    } catch (const std::bad_alloc&) {
+        cover_->clear();
+    }
+}
+
+template <int N>
+void IndexSetNode<N>::place(IndexSetNode* node, const Range& r, PointCover<N>* cover)
+{
+    PieceWork work{{}, cover};
     Range box = r;
     for (;;) {
         while (node) node = node->addStep(box, work);
-        while (!work.empty() && work.back()->next >= work.back()->pieces.size()) work.pop_back();
-        if (work.empty()) return;
-        IndexSetPieces<N>& cut = *work.back();
+        while (!work.pending.empty() && work.pending.back()->next >= work.pending.back()->pieces.size())
+            work.pending.pop_back();
+        if (work.pending.empty()) return;
+        IndexSetPieces<N>& cut = *work.pending.back();
         box = cut.pieces[cut.next++];
         // Only the children of the cut box's list are tested, where they
         // stand now; met is linked to that list so that both follow merges.
@@ -613,11 +653,16 @@ void IndexSetNode<N>::insertUncovered(const ChildRefs& list, const Range& r, Pie
         if (const Range* b = Access::box(children[list.slot[e]])) pieces.subtract(*b);
     if (pieces.size() == 1 && pieces[0] == r) {
         // No child met was a box: the last of them gives up its leaves here
-        // and takes no further part.
-        Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces);
+        // and takes no further part. When the set's cover shows that r meets
+        // no leaf at all, there is nothing to give up.
+        if (!work.cover || work.cover->mayMeet(r)) {
+            std::uint32_t visits = 0;
+            Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces, &visits);
+            if (work.cover) work.cover->charge(visits);
+        }
         --cut->list.count;
     }
-    if (!pieces.empty()) work.push_back(std::move(cut));
+    if (!pieces.empty()) work.pending.push_back(std::move(cut));
 }
 
 // Returns the child node that is to take r whole, if any.

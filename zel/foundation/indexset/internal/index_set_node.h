@@ -271,11 +271,15 @@ public:
     static constexpr std::uint32_t rebuildFactor = 8;
     // Appends every leaf box below this node, depth first in slot order.
     void collectLeaves(RangeList<N>& out) const;
-    // Subtracts every leaf box below this node from list.
-    void subtractFrom(RangeList<N>& list) const;
+    // Subtracts every leaf box below this node from list; visits, when
+    // given, counts the nodes the walk enters.
+    void subtractFrom(RangeList<N>& list, std::uint32_t* visits = nullptr) const;
 
     // Adds r below this node.
     void add(const Range& r);
+    // Adds r below this node, the root of its set: the plain add, which also
+    // keeps the root's point cover (see PointCover).
+    void addAtRoot(const Range& r);
     // The plain-node add: cuts r by the children it meets and places the
     // pieces; widens bounds and marks the count stale.
     void addToChildren(const Range& r);
@@ -335,6 +339,8 @@ private:
     mutable std::atomic<std::uint32_t> queryWork_;
     // Leaves of the last index built.
     mutable std::atomic<std::uint32_t> indexHint_;
+    // The point cover of a root that boxes are added to; null elsewhere.
+    std::unique_ptr<PointCover<N>> cover_;
 
     void dropIndex();
     void addToCells(const Range& r);
@@ -350,9 +356,15 @@ private:
     void settleChild(RemoveFrame& f);
     void finishRemoval(RemoveFrame& f);
 
-    typedef std::vector<std::unique_ptr<IndexSetPieces<N>>> PieceWork;
+    // The pieces still to be placed by one insertion, and the cover of the
+    // set's points when the insertion was started at a root that keeps one.
+    struct PieceWork
+    {
+        std::vector<std::unique_ptr<IndexSetPieces<N>>> pending;
+        PointCover<N>* cover;
+    };
 
-    static void place(IndexSetNode* node, const Range& r);
+    static void place(IndexSetNode* node, const Range& r, PointCover<N>* cover = nullptr);
     IndexSetNode* addStep(const Range& r, PieceWork& work);
     IndexSetNode* insertInto(ChildRefs& list, const Range& r, PieceWork& work);
     void insertUncovered(const ChildRefs& list, const Range& r, PieceWork& work);
