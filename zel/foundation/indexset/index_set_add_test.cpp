@@ -206,7 +206,9 @@ void coverChangesNoTree(int side, int boxes)
             covered.add(r);
             addWithoutCover(plain, r);
         }
-        if (i % 97 == 0) ASSERT_EQ(plain.toString(), covered.toString()) << "box " << i;
+        if (i % 97 == 0) {
+            ASSERT_EQ(plain.toString(), covered.toString()) << "box " << i;
+        }
     }
     ASSERT_EQ(plain.toString(), covered.toString());
 }

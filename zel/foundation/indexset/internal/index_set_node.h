@@ -42,8 +42,7 @@ std::int64_t addCounts(std::int64_t a, std::int64_t b);
 // sign bit survives the and of all 2N differences. The axes are spelt out so
 // that the compiler keeps no loop.
 template <int N, std::size_t... D>
-inline bool boxesMeetOnAxes(const OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b,
-                            std::index_sequence<D...>)
+inline bool boxesMeetOnAxes(const OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b, std::index_sequence<D...>)
 {
     typedef std::int64_t W;
     const W all = (W(-1) & ... & ((W(a.begin[D]) - b.end[D]) & (W(b.begin[D]) - a.end[D])));
