@@ -219,4 +219,30 @@ TEST(IndexSetAdd, PointCoverChangesNoTree)
     coverChangesNoTree<3>(40, 3000);
 }
 
+// Adding boxes the set already holds creates no leaves; the cover, which
+// records each box added, stays within twice the leaves (plus a few).
+TEST(IndexSetAdd, PointCoverStaysWithinTheLeaves)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> start(0, 39), length(1, 6);
+    IndexSet<3, int> s;
+    for (int i = 0; i < 4000; ++i) {
+        OpenEndedRange<3, int> r;
+        for (int d = 0; d < 3; ++d) {
+            r.begin[d] = start(rng);
+            r.end[d] = r.begin[d] + length(rng);
+        }
+        s.add(r);
+    }
+    const IndexSetNode<3>& root = IndexSetAccess<3>::node(s);
+    ASSERT_NE(nullptr, root.pointCover());
+    ASSERT_TRUE(root.pointCover()->active());
+    const std::vector<OpenEndedRange<3, int>> leaves = Kova::Tirsel::Zel::Testing::leavesOf(s);
+    const std::string before = s.toString();
+    for (int i = 0; i < 20000; ++i) s.add(leaves[static_cast<std::size_t>(i) % leaves.size()]);
+    EXPECT_EQ(before, s.toString());
+    EXPECT_TRUE(root.pointCover()->active());
+    EXPECT_LE(root.pointCover()->entries(), 2 * leaves.size() + PointCover<3>::minEntries);
+}
+
 }

@@ -558,7 +558,7 @@ void IndexSetNode<N>::addAtRoot(const Range& r)
     }
     try {
         if (cover_->active())
-            cover_->record(r);
+            cover_->record(r, *this);
         else
             cover_->fillWhenDue(*this);
     } catch (const std::bad_alloc&) {

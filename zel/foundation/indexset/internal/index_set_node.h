@@ -279,6 +279,8 @@ public:
     // Adds r below this node, the root of its set: the plain add, which also
     // keeps the root's point cover (see PointCover).
     void addAtRoot(const Range& r);
+    // The root's point cover, or null.
+    const PointCover<N>* pointCover() const { return cover_.get(); }
     // The plain-node add: cuts r by the children it meets and places the
     // pieces; widens bounds and marks the count stale.
     void addToChildren(const Range& r);

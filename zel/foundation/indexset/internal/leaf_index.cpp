@@ -162,6 +162,30 @@ void PointCover<N>::fillWhenDue(const IndexSetNode<N>& root)
 {
     const std::uint64_t due = leaves_ * rebuildFactor > minWork ? leaves_ * rebuildFactor : minWork;
     if (tree_ || work_ < due) return;
+    // A large set whose walks have not yet cost as much as its leaves waits
+    // for more of them.
+    if (fill(root, false)) work_ = 0;
+}
+
+template <int N>
+void PointCover<N>::record(const Range& r, const IndexSetNode<N>& root)
+{
+    // Boxes added over points the set already has (the same box again, say)
+    // would make the cover grow past the set; once its entries outnumber
+    // twice the leaves it was last filled from, it is packed afresh from the
+    // leaves, r among them. Each refill is paid for by as many insertions as
+    // the leaves it packs.
+    if (count_ >= 2 * leaves_ + minEntries) {
+        fill(root, true);
+        return;
+    }
+    tree_->tree.insert(Tree::Closed::box(r));
+    ++count_;
+}
+
+template <int N>
+bool PointCover<N>::fill(const IndexSetNode<N>& root, bool always)
+{
     std::vector<typename Tree::Closed::RBox> boxes;
     struct Gather
     {
@@ -170,19 +194,10 @@ void PointCover<N>::fillWhenDue(const IndexSetNode<N>& root)
     } gather{&boxes};
     IndexSetNode<N>::forEachChild(gather, root);
     leaves_ = boxes.size();
-    // A large set whose walks have not yet cost as much as its leaves waits
-    // for more of them.
-    if (work_ < leaves_ * rebuildFactor) return;
+    if (!always && work_ < leaves_ * rebuildFactor) return false;
     tree_.reset(new Tree{typename Tree::RTree(boxes.begin(), boxes.end())});
     count_ = boxes.size();
-    work_ = 0;
-}
-
-template <int N>
-void PointCover<N>::record(const Range& r)
-{
-    tree_->tree.insert(Tree::Closed::box(r));
-    ++count_;
+    return true;
 }
 
 template <int N>

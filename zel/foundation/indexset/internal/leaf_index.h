@@ -94,15 +94,21 @@ public:
     // minWork nodes, and rebuildFactor times as many nodes as the root has
     // leaves). Throws std::bad_alloc.
     void fillWhenDue(const IndexSetNode<N>& root);
-    // Records r; the cover must be active. Throws std::bad_alloc.
-    void record(const Range& r);
+    // Records r, just placed below root; the cover must be active. Throws
+    // std::bad_alloc. The cover holds at most about twice as many boxes as
+    // root has leaves.
+    void record(const Range& r, const IndexSetNode<N>& root);
     // Forgets every recorded box; the cover is inactive again.
     void clear();
     // Heap bytes held, estimated from the entries.
     std::size_t bytes() const;
+    // Boxes held.
+    std::size_t entries() const { return count_; }
 
     static constexpr std::uint64_t minWork = 4096;
     static constexpr std::uint64_t rebuildFactor = 4;
+    // Entries a cover may hold beyond twice the leaves it was filled from.
+    static constexpr std::uint64_t minEntries = 64;
 
 private:
     struct Tree;
@@ -111,6 +117,11 @@ private:
     std::uint64_t work_ = 0;
     // Leaves counted when the cover was last filled or found not yet due.
     std::uint64_t leaves_ = 0;
+
+    // Counts the leaves below root and packs them into the cover, if always
+    // is true or the walks booked have cost rebuildFactor times as many
+    // nodes; returns whether it did.
+    bool fill(const IndexSetNode<N>& root, bool always);
 };
 
 }
