@@ -162,13 +162,17 @@ private:
 
 // The structural invariants of a set's tree, or a description of the first
 // one broken: at most four children; live box children not empty; child
-// bounds inside the parent's bounds; cached counts, where valid, right; the
+// bounds inside the parent's bounds, and every node's bounds the box around
+// its children's bounds (removal of a set relies on it to pass over the
+// leaves that meet nothing; after a failed allocation, only when
+// exactBounds asks for it, the bounds may be wider); cached counts, where
+// valid, right; the
 // children of a block-structured node are nodes whose cells lie disjoint
 // inside its cell, and every leaf lies in the cell of the leaf cell holding
 // it; a plain node without children only as a cell or as the root of a
 // one-cell partition.
 template <int N>
-std::string treeFault(const ZelModel::IndexSet<N, int>& set)
+std::string treeFault(const ZelModel::IndexSet<N, int>& set, bool exactBounds = true)
 {
     typedef ZelModel::Internal::IndexSetAccess<N> Access;
     typedef ZelModel::Internal::IndexSetNode<N> Node;
@@ -230,6 +234,12 @@ std::string treeFault(const ZelModel::IndexSet<N, int>& set)
             os << "cached count " << n.cachedSize << ", counted " << count;
             return os.str();
         }
+        Range around;
+        for (std::uint32_t i = 0; i < n.childCount; ++i) around.unite(Access::boundsOf(n.children[i]));
+        if (exactBounds && n.bounds != around) {
+            os << "bounds " << n.bounds << ", box around the children " << around;
+            return os.str();
+        }
     }
     return std::string();
 }
@@ -238,10 +248,10 @@ std::string treeFault(const ZelModel::IndexSet<N, int>& set)
 // tree's invariants, disjoint leaves holding exactly the model's points,
 // size and emptiness.
 template <int N>
-std::string leafFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model)
+std::string leafFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model, bool exactBounds = true)
 {
     typedef ZelModel::OpenEndedRange<N, int> Range;
-    std::string fault = treeFault(set);
+    std::string fault = treeFault(set, exactBounds);
     if (!fault.empty()) return fault;
     std::ostringstream os;
     std::vector<Range> leaves;
@@ -273,11 +283,11 @@ std::string leafFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>
 // points), isRange and equality with the bounding box, point containment
 // and the leaf holding each point, over the grid and a margin.
 template <int N>
-std::string modelFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model)
+std::string modelFault(const ZelModel::IndexSet<N, int>& set, const PointModel<N>& model, bool exactBounds = true)
 {
     typedef ZelModel::OpenEndedRange<N, int> Range;
     typedef ZelModel::FixedVector<N, int> Point;
-    std::string fault = leafFault(set, model);
+    std::string fault = leafFault(set, model, exactBounds);
     if (!fault.empty()) return fault;
     std::ostringstream os;
     const std::int64_t count = model.count();

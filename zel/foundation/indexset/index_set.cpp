@@ -204,7 +204,7 @@ void IndexSet<N, int>::add(const Range& r)
         data_ = box;
         return;
     }
-    root.add(box);
+    root.addAtRoot(box);
 }
 
 namespace {

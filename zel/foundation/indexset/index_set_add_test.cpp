@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,95 @@ TEST(IndexSetAdd, TiesGoToTheLowerSlotAndTheFirstPair)
     Set1 full = nodeSet<1>(span(0, 31), {span(0, 1), span(10, 11), span(20, 21), span(30, 31)});
     full.add(span(-12, -11));
     EXPECT_EQ("2:[0,1) 2:[10,11) 1:[30,31) 1:[20,21) 1:[-12,-11)", shape(full));
+}
+
+// Adds r to s through the node's own insertion, which keeps no point cover;
+// the steps of IndexSet::add around it are those of the public form.
+template <int N>
+void addWithoutCover(IndexSet<N, int>& s, const OpenEndedRange<N, int>& r)
+{
+    typedef IndexSetAccess<N> Access;
+    if (!Access::isNode(s) || r.isEmpty() || r.contains(Access::node(s).bounds)) {
+        s.add(r);
+        return;
+    }
+    Access::node(s).add(r);
+}
+
+// Long runs of insertion, with removals, unions and copies between them,
+// build the same trees whether or not the root's point cover passes over
+// walks: the cover is filled part way through each run and emptied by the
+// removals.
+template <int N>
+void coverChangesNoTree(int side, int boxes)
+{
+    std::mt19937 rng(5 + N);
+    std::uniform_int_distribution<int> start(0, side - 1), length(1, 6), what(0, 99);
+    const auto randomBox = [&] {
+        OpenEndedRange<N, int> r;
+        for (int d = 0; d < N; ++d) {
+            r.begin[d] = start(rng);
+            r.end[d] = r.begin[d] + length(rng);
+        }
+        return r;
+    };
+    IndexSet<N, int> covered, plain;
+    for (int i = 0; i < boxes; ++i) {
+        const int op = what(rng);
+        if (op == 0) {
+            const OpenEndedRange<N, int> r = randomBox();
+            covered.remove(r);
+            plain.remove(r);
+        } else if (op == 1) {
+            IndexSet<N, int> other;
+            for (int k = 0; k < 12; ++k) other.add(randomBox());
+            covered.add(other);
+            for (const OpenEndedRange<N, int>& leaf : Kova::Tirsel::Zel::Testing::leavesOf(other))
+                addWithoutCover(plain, leaf);
+        } else if (op == 2) {
+            covered = IndexSet<N, int>(covered);
+        } else {
+            const OpenEndedRange<N, int> r = randomBox();
+            covered.add(r);
+            addWithoutCover(plain, r);
+        }
+        if (i % 97 == 0) {
+            ASSERT_EQ(plain.toString(), covered.toString()) << "box " << i;
+        }
+    }
+    ASSERT_EQ(plain.toString(), covered.toString());
+}
+
+TEST(IndexSetAdd, PointCoverChangesNoTree)
+{
+    coverChangesNoTree<2>(120, 3000);
+    coverChangesNoTree<3>(40, 3000);
+}
+
+// Adding boxes the set already holds creates no leaves; the cover, which
+// records each box added, stays within twice the leaves (plus a few).
+TEST(IndexSetAdd, PointCoverStaysWithinTheLeaves)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> start(0, 39), length(1, 6);
+    IndexSet<3, int> s;
+    for (int i = 0; i < 4000; ++i) {
+        OpenEndedRange<3, int> r;
+        for (int d = 0; d < 3; ++d) {
+            r.begin[d] = start(rng);
+            r.end[d] = r.begin[d] + length(rng);
+        }
+        s.add(r);
+    }
+    const IndexSetNode<3>& root = IndexSetAccess<3>::node(s);
+    ASSERT_NE(nullptr, root.pointCover());
+    ASSERT_TRUE(root.pointCover()->active());
+    const std::vector<OpenEndedRange<3, int>> leaves = Kova::Tirsel::Zel::Testing::leavesOf(s);
+    const std::string before = s.toString();
+    for (int i = 0; i < 20000; ++i) s.add(leaves[static_cast<std::size_t>(i) % leaves.size()]);
+    EXPECT_EQ(before, s.toString());
+    EXPECT_TRUE(root.pointCover()->active());
+    EXPECT_LE(root.pointCover()->entries(), 2 * leaves.size() + PointCover<3>::minEntries);
 }
 
 }

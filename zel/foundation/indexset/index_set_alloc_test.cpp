@@ -68,7 +68,8 @@ int failEachAllocation(const Set& start, const std::function<void(Set&)>& op, co
             return n - 1;
         }
         Model now = modelOf(s);
-        const std::string fault = Kova::Tirsel::Zel::Testing::modelFault(s, now);
+        // A failed allocation may leave bounds wider than their children.
+        const std::string fault = Kova::Tirsel::Zel::Testing::modelFault(s, now, false);
         EXPECT_EQ("", fault) << "allocation " << n << " failed\n" << s.toString();
         if (!fault.empty()) return n;
         // Still usable afterwards.
@@ -76,7 +77,7 @@ int failEachAllocation(const Set& start, const std::function<void(Set&)>& op, co
         now.add(box({2, 2}, {9, 5}));
         s.remove(box({4, 0}, {6, 20}));
         now.remove(box({4, 0}, {6, 20}));
-        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, now)) << "allocation " << n << " failed";
+        EXPECT_EQ("", Kova::Tirsel::Zel::Testing::modelFault(s, now, false)) << "allocation " << n << " failed";
     }
 }
 

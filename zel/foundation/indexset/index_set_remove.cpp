@@ -4,6 +4,9 @@
 
 #include <boost/move/utility_core.hpp>
 
+#include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace Kova::Tirsel::Zel {
@@ -35,6 +38,44 @@ void removeFromRoot(IndexSet<N, int>& s, const OpenEndedRange<N, int>& r)
         throw;
     }
     collapseEmptyRoot(s);
+}
+
+// Number of leaves below n, counted up to limit.
+template <int N>
+std::size_t leavesUpTo(const IndexSetNode<N>& n, std::size_t limit)
+{
+    std::size_t count = 0;
+    IndexSetNode<N>::walkLeaves(
+        n, [](const IndexSetNode<N>&) { return true; },
+        [&count, limit](const OpenEndedRange<N, int>&) { return ++count < limit; });
+    return count;
+}
+
+// While the leaves of o are removed from the tree of root, its points only
+// shrink, so a leaf of o that meets none of the leaves the tree holds at the
+// start meets none of them later either. Removing such a leaf would walk the
+// nodes whose bounds it meets and change nothing but their count caches: no
+// leaf is cut, and every bounds rebuilt on the way comes out as it was, since
+// the operations keep each node's bounds the box around its children. Such
+// leaves are passed over, found through an index of the tree's leaves at the
+// start: the root's query index if it has one, otherwise one built here when
+// o has leaves enough to repay packing it (null otherwise).
+template <int N>
+std::unique_ptr<LeafIndex<N>> leavesAtStart(IndexSetNode<N>& root, const IndexSetNode<N>& o)
+{
+    // Packing a leaf costs about as much as one removal visiting a few dozen
+    // nodes, and a removal walks at least the depth of the tree.
+    const std::size_t minLeaves = 64, leavesPerRemoval = 8;
+    if (std::unique_ptr<LeafIndex<N>> own = root.takeQueryIndex()) return own;
+    const std::size_t removals = leavesUpTo(o, std::numeric_limits<std::size_t>::max());
+    if (removals < minLeaves) return nullptr;
+    const std::size_t limit = removals * leavesPerRemoval;
+    if (leavesUpTo(root, limit + 1) > limit) return nullptr;
+    try {
+        return std::unique_ptr<LeafIndex<N>>(new LeafIndex<N>(root));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 }
@@ -91,7 +132,7 @@ void IndexSet<N, int>::add(const Point& p)
         Access::setNode(*this, boost::move(n));
         return;
     }
-    Access::node(*this).add(unit);
+    Access::node(*this).addAtRoot(unit);
 }
 
 template <int N>
@@ -112,8 +153,9 @@ void IndexSet<N, int>::add(const IndexSet& o)
         const Range whole = *b;
         Access::setNode(*this, IndexSetNode<N>(whole));
     }
-    AddToNodeVisitor<N> visitor{&Access::node(*this)};
-    IndexSetNode<N>::forEachChild(visitor, Access::node(o));
+    IndexSetNode<N>& root = Access::node(*this);
+    const auto addLeaf = [&root](const Range& leaf) { root.addAtRoot(leaf); };
+    IndexSetNode<N>::forEachChild(addLeaf, Access::node(o));
 }
 
 template <int N>
@@ -140,6 +182,13 @@ void IndexSet<N, int>::remove(const IndexSet& o)
 
     Node& root = Access::node(*this);
     try {
+        const std::unique_ptr<LeafIndex<N>> start = leavesAtStart(root, other);
+        // A leaf of o is removed when it meets the root's bounds as they
+        // stand at its turn, and, when the target's leaves at the start are
+        // indexed, one of those leaves.
+        const auto removeLeaf = [&root, &start](const Range& leaf) {
+            if (root.bounds.intersects(leaf) && (!start || start->meets(leaf))) root.removeRange(leaf);
+        };
         // The root's bounds only shrink while leaves are removed, so the
         // leaves of o that meet them at the start, in walk order and tested
         // again each at its turn, are the leaves the walk removes.
@@ -147,15 +196,14 @@ void IndexSet<N, int>::remove(const IndexSet& o)
         if (index && !root.bounds.isEmpty()) {
             std::vector<typename LeafIndex<N>::Leaf> met;
             if (root.bounds.intersects(other.bounds)) index->meeting(root.bounds, met);
-            for (const typename LeafIndex<N>::Leaf& leaf : met)
-                if (root.bounds.intersects(leaf.box)) root.removeRange(leaf.box);
+            for (const typename LeafIndex<N>::Leaf& leaf : met) removeLeaf(leaf.box);
             collapseEmptyRoot(*this);
             return;
         }
         if (root.bounds.intersects(other.bounds)) {
             // The walk prunes by the root's bounds as they stand at each child.
-            Node::everyLeafIn(other, root.bounds, [&root](const Range& leaf) {
-                if (root.bounds.intersects(leaf)) root.removeRange(leaf);
+            Node::everyLeafIn(other, root.bounds, [&removeLeaf](const Range& leaf) {
+                removeLeaf(leaf);
                 return true;
             });
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,57 @@ TEST(IndexSetRemove, SetForms)
     Set1 box(span(4, 6));
     box.remove(nodeSet<1>(span(0, 10), {span(0, 2), span(8, 10)}));
     EXPECT_EQ("1:[4,6)", shape(box));
+}
+
+// Removing a large set gives the tree that removing its leaves one by one,
+// in walk order, gives: dump for dump, bounds included. Large sets take the
+// road that indexes the target's leaves first (with or without query indexes
+// built on either side by earlier queries); partitioned targets too.
+template <int N>
+void largeSetRemovalMatchesLeafByLeaf(int side, int boxes)
+{
+    std::mt19937 rng(17 + N);
+    std::uniform_int_distribution<int> start(0, side - 1), length(1, 5);
+    const auto fill = [&](IndexSet<N, int>& s, int count) {
+        for (int i = 0; i < count; ++i) {
+            OpenEndedRange<N, int> r;
+            for (int d = 0; d < N; ++d) {
+                r.begin[d] = start(rng);
+                r.end[d] = r.begin[d] + length(rng);
+            }
+            s.add(r);
+        }
+    };
+    const auto query = [&](const IndexSet<N, int>& s) {
+        for (int i = 0; i < 400; ++i) {
+            FixedVector<N, int> p;
+            for (int d = 0; d < N; ++d) p[d] = start(rng);
+            s.contains(p);
+        }
+    };
+    for (int round = 0; round < 8; ++round) {
+        IndexSet<N, int> target;
+        if (round % 4 == 3)
+            target = IndexSet<N, int>(FixedVector<N, int>(8),
+                                      OpenEndedRange<N, int>(FixedVector<N, int>(0), FixedVector<N, int>(side)));
+        IndexSet<N, int> argument;
+        fill(target, boxes);
+        fill(argument, boxes / 2 + round * boxes / 8);
+        IndexSet<N, int> expected(target);
+        for (const OpenEndedRange<N, int>& leaf : Kova::Tirsel::Zel::Testing::leavesOf(argument)) expected.remove(leaf);
+        IndexSet<N, int> actual(target);
+        if (round % 2 == 1) query(actual);
+        if (round % 4 >= 2) query(argument);
+        actual.remove(argument);
+        ASSERT_EQ(expected.toString(), actual.toString()) << "round " << round;
+        ASSERT_EQ(expected.bounds(), actual.bounds()) << "round " << round;
+    }
+}
+
+TEST(IndexSetRemove, LargeSetsAsLeafByLeaf)
+{
+    largeSetRemovalMatchesLeafByLeaf<2>(40, 400);
+    largeSetRemovalMatchesLeafByLeaf<3>(14, 400);
 }
 
 // A chain of n nodes, node k holding the box [2k, 2k+1) and node k + 1: far

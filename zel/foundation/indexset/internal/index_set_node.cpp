@@ -297,6 +297,7 @@ void IndexSetNode<N>::swapWith(IndexSetNode& other)
     other.indexHint_.store(
         indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed), std::memory_order_relaxed),
         std::memory_order_relaxed);
+    std::swap(cover_, other.cover_);
     for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
 }
 
@@ -395,6 +396,13 @@ void IndexSetNode<N>::dropIndex()
 }
 
 template <int N>
+std::unique_ptr<LeafIndex<N>> IndexSetNode<N>::takeQueryIndex()
+{
+    queryWork_.store(0, std::memory_order_relaxed);
+    return std::unique_ptr<LeafIndex<N>>(index_.exchange(nullptr, std::memory_order_relaxed));
+}
+
+template <int N>
 void IndexSetNode<N>::markChanged()
 {
     cachedSize = -1;
@@ -477,19 +485,20 @@ void IndexSetNode<N>::collectLeaves(RangeList<N>& out) const
 // pieces at the start holds every piece to the end (subtraction only shrinks
 // them), so it rejects most children with one test.
 template <int N>
-void IndexSetNode<N>::subtractFrom(RangeList<N>& list) const
+void IndexSetNode<N>::subtractFrom(RangeList<N>& list, std::uint32_t* visits) const
 {
     if (list.empty()) return;
     Range around = list[0];
     for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
     const auto meetsAPiece = [&](const IndexSetNode& n) {
-        if (!around.intersects(n.bounds)) return false;
+        if (visits) ++*visits;
+        if (!boxesMeet(around, n.bounds)) return false;
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].intersects(n.bounds)) return true;
+            if (boxesMeet(list[i], n.bounds)) return true;
         return false;
     };
     walkLeaves(*this, meetsAPiece, [&](const Range& b) {
-        if (around.intersects(b)) list.subtract(b);
+        if (boxesMeet(around, b)) list.subtract(b);
         return !list.empty();
     });
 }
@@ -520,16 +529,54 @@ void IndexSetNode<N>::addToChildren(const Range& r)
     place(this, r);
 }
 
+// The root's cover is filled once due and records r after r is placed: while
+// r is being placed its pieces never meet the parts of it placed before
+// them, so the cover need only hold the points the set had before. Should
+// the insertion or the recording fail, the cover no longer holds every point
+// and is emptied.
 template <int N>
-void IndexSetNode<N>::place(IndexSetNode* node, const Range& r)
+void IndexSetNode<N>::addAtRoot(const Range& r)
 {
-    PieceWork work;
+    if (blockStructured) {
+        if (cover_) cover_->clear();
+        add(r);
+        return;
+    }
+    if (!cover_) {
+        try {
+            cover_.reset(new PointCover<N>());
+        } catch (const std::bad_alloc&) {
+            place(this, r);
+            return;
+        }
+    }
+    try {
+        place(this, r, cover_.get());
+    } catch (...) {
+        cover_->clear();
+        throw;
+    }
+    try {
+        if (cover_->active())
+            cover_->record(r, *this);
+        else
+            cover_->fillWhenDue(*this);
+    } catch (const std::bad_alloc&) {
+        cover_->clear();
+    }
+}
+
+template <int N>
+void IndexSetNode<N>::place(IndexSetNode* node, const Range& r, PointCover<N>* cover)
+{
+    PieceWork work{{}, cover};
     Range box = r;
     for (;;) {
         while (node) node = node->addStep(box, work);
-        while (!work.empty() && work.back()->next >= work.back()->pieces.size()) work.pop_back();
-        if (work.empty()) return;
-        IndexSetPieces<N>& cut = *work.back();
+        while (!work.pending.empty() && work.pending.back()->next >= work.pending.back()->pieces.size())
+            work.pending.pop_back();
+        if (work.pending.empty()) return;
+        IndexSetPieces<N>& cut = *work.pending.back();
         box = cut.pieces[cut.next++];
         // Only the children of the cut box's list are tested, where they
         // stand now; met is linked to that list so that both follow merges.
@@ -549,7 +596,7 @@ IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 {
     ChildRefs list;
     collectIntersecting(r, list);
-    bounds.unite(r);
+    widenBox(bounds, r);
     markChanged();
     return insertInto(list, r, work);
 }
@@ -558,10 +605,14 @@ template <int N>
 std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r,
                                                    ChildRefs& out) const
 {
+    // Every entry is written and only the ones that meet are counted, so the
+    // loop has no branch on the outcome; out may be in, since entry e is read
+    // before slot k <= e is written.
     std::uint32_t k = 0;
     for (std::uint32_t e = 0; e < count; ++e) {
         const std::uint32_t slot = in.slot[e];
-        if (Access::boundsOf(children[slot]).intersects(r)) out.slot[k++] = slot;
+        out.slot[k] = slot;
+        k += boxesMeet(Access::boundsOf(children[slot]), r) ? 1 : 0;
     }
     out.count = k;
     return k;
@@ -602,11 +653,16 @@ void IndexSetNode<N>::insertUncovered(const ChildRefs& list, const Range& r, Pie
         if (const Range* b = Access::box(children[list.slot[e]])) pieces.subtract(*b);
     if (pieces.size() == 1 && pieces[0] == r) {
         // No child met was a box: the last of them gives up its leaves here
-        // and takes no further part.
-        Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces);
+        // and takes no further part. When the set's cover shows that r meets
+        // no leaf at all, there is nothing to give up.
+        if (!work.cover || work.cover->mayMeet(r)) {
+            std::uint32_t visits = 0;
+            Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces, &visits);
+            if (work.cover) work.cover->charge(visits);
+        }
         --cut->list.count;
     }
-    if (!pieces.empty()) work.push_back(std::move(cut));
+    if (!pieces.empty()) work.pending.push_back(std::move(cut));
 }
 
 // Returns the child node that is to take r whole, if any.

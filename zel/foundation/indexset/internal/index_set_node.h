@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Kova::Tirsel::Zel::Internal {
@@ -32,6 +33,53 @@ ExactCount exactPointCount(const OpenEndedRange<N, int>& r);
 
 // Sum of two point counts, saturating like pointCount.
 std::int64_t addCounts(std::int64_t a, std::int64_t b);
+
+// The strict box test of OpenEndedRange::intersects, without branches: the
+// walks test every child of every node they pass, and which axis rejects a
+// child changes from one test to the next, so a branch per axis would be
+// mispredicted on most of them. a.begin < b.end holds exactly when the 64-bit
+// difference a.begin - b.end is negative, so the boxes meet exactly when the
+// sign bit survives the and of all 2N differences. The axes are spelt out so
+// that the compiler keeps no loop.
+template <int N, std::size_t... D>
+inline bool boxesMeetOnAxes(const OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b, std::index_sequence<D...>)
+{
+    typedef std::int64_t W;
+    const W all = (W(-1) & ... & ((W(a.begin[D]) - b.end[D]) & (W(b.begin[D]) - a.end[D])));
+    return all < 0;
+}
+
+template <int N>
+inline bool boxesMeet(const OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b)
+{
+    return boxesMeetOnAxes<N>(a, b, std::make_index_sequence<N>());
+}
+
+// OpenEndedRange::unite (a takes b's axis where a is empty, keeps its own
+// where b is empty, and spans both otherwise), without branches.
+inline void widenAxis(int& ab, int& ae, int bb, int be)
+{
+    const bool aEmpty = ab >= ae;
+    const bool bEmpty = bb >= be;
+    const int lo = bb < ab ? bb : ab;
+    const int hi = be > ae ? be : ae;
+    const int nb = aEmpty ? bb : (bEmpty ? ab : lo);
+    const int ne = aEmpty ? be : (bEmpty ? ae : hi);
+    ab = nb;
+    ae = ne;
+}
+
+template <int N, std::size_t... D>
+inline void widenOnAxes(OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b, std::index_sequence<D...>)
+{
+    (widenAxis(a.begin[D], a.end[D], b.begin[D], b.end[D]), ...);
+}
+
+template <int N>
+inline void widenBox(OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b)
+{
+    widenOnAxes<N>(a, b, std::make_index_sequence<N>());
+}
 
 // The internal view of an index set: which alternative it holds, and the
 // moves between them that never copy a tree. Moving a node between two slots
@@ -215,15 +263,24 @@ public:
     const LeafIndex<N>* queryIndex() const { return index_.load(std::memory_order_acquire); }
     void chargeWalk(std::uint32_t visits) const;
     void markChanged();
+    // Takes the query index out of this node (null when there is none); the
+    // next change would drop it.
+    std::unique_ptr<LeafIndex<N>> takeQueryIndex();
     static constexpr std::uint32_t minIndexWork = 256;
     static constexpr std::uint32_t rebuildFactor = 8;
     // Appends every leaf box below this node, depth first in slot order.
     void collectLeaves(RangeList<N>& out) const;
-    // Subtracts every leaf box below this node from list.
-    void subtractFrom(RangeList<N>& list) const;
+    // Subtracts every leaf box below this node from list; visits, when
+    // given, counts the nodes the walk enters.
+    void subtractFrom(RangeList<N>& list, std::uint32_t* visits = nullptr) const;
 
     // Adds r below this node.
     void add(const Range& r);
+    // Adds r below this node, the root of its set: the plain add, which also
+    // keeps the root's point cover (see PointCover).
+    void addAtRoot(const Range& r);
+    // The root's point cover, or null.
+    const PointCover<N>* pointCover() const { return cover_.get(); }
     // The plain-node add: cuts r by the children it meets and places the
     // pieces; widens bounds and marks the count stale.
     void addToChildren(const Range& r);
@@ -283,6 +340,8 @@ private:
     mutable std::atomic<std::uint32_t> queryWork_;
     // Leaves of the last index built.
     mutable std::atomic<std::uint32_t> indexHint_;
+    // The point cover of a root that boxes are added to; null elsewhere.
+    std::unique_ptr<PointCover<N>> cover_;
 
     void dropIndex();
     void addToCells(const Range& r);
@@ -298,9 +357,15 @@ private:
     void settleChild(RemoveFrame& f);
     void finishRemoval(RemoveFrame& f);
 
-    typedef std::vector<std::unique_ptr<IndexSetPieces<N>>> PieceWork;
+    // The pieces still to be placed by one insertion, and the cover of the
+    // set's points when the insertion was started at a root that keeps one.
+    struct PieceWork
+    {
+        std::vector<std::unique_ptr<IndexSetPieces<N>>> pending;
+        PointCover<N>* cover;
+    };
 
-    static void place(IndexSetNode* node, const Range& r);
+    static void place(IndexSetNode* node, const Range& r, PointCover<N>* cover = nullptr);
     IndexSetNode* addStep(const Range& r, PieceWork& work);
     IndexSetNode* insertInto(ChildRefs& list, const Range& r, PieceWork& work);
     void insertUncovered(const ChildRefs& list, const Range& r, PieceWork& work);

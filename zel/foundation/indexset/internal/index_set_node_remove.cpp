@@ -113,6 +113,9 @@ template <int N>
 void IndexSetNode<N>::removeRange(const Range& rIn)
 {
     const Range r = rIn;
+    // Removal is never started below a root, so this is where a root's
+    // point cover is emptied.
+    if (cover_) cover_->clear();
     WalkStack<RemoveFrame, 32> stack;
     stack.push(RemoveFrame(this));
     try {
@@ -159,11 +162,11 @@ IndexSetNode<N>* IndexSetNode<N>::removeFromChild(RemoveFrame& f, const Range& r
     }
     // A cell of a block-structured node is always a node.
     IndexSetNode& m = Access::node(children[i]);
-    if (m.bounds.intersects(r)) {
+    if (boxesMeet(m.bounds, r)) {
         f.descended = true;
         return &m;
     }
-    f.newBounds.unite(m.bounds);
+    widenBox(f.newBounds, m.bounds);
     return nullptr;
 }
 
@@ -174,8 +177,8 @@ template <int N>
 void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
 {
     Range& b = *Access::box(children[i]);
-    if (!b.intersects(r)) {
-        f.newBounds.unite(b);
+    if (!boxesMeet(b, r)) {
+        widenBox(f.newBounds, b);
         return;
     }
     if (!f.dissolving) {
@@ -186,7 +189,7 @@ void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
                 f.emptied = true;
             } else {
                 b = cut;
-                f.newBounds.unite(cut);
+                widenBox(f.newBounds, cut);
             }
             return;
         }
@@ -206,7 +209,7 @@ void IndexSetNode<N>::settleChild(RemoveFrame& f)
     f.descended = false;
     const std::uint32_t i = f.next - 1;
     IndexSetNode& m = Access::node(children[i]);
-    f.newBounds.unite(m.bounds);
+    widenBox(f.newBounds, m.bounds);
     if (blockStructured) return;
     if (m.childCount == 1)
         takeOnlyChild(i);

@@ -130,9 +130,98 @@ void LeafIndex<N>::meeting(const Range& r, std::vector<Leaf>& out) const
     std::sort(out.begin() + first, out.end(), [](const Leaf& a, const Leaf& b) { return a.order < b.order; });
 }
 
+// The cover takes boxes one by one, so its tree is built by insertion.
+template <int N>
+struct PointCover<N>::Tree
+{
+    typedef typename LeafIndex<N>::Tree Closed;
+    typedef bgi::rtree<typename Closed::RBox, bgi::quadratic<16>> RTree;
+
+    RTree tree;
+};
+
+template <int N>
+PointCover<N>::PointCover()
+{
+}
+
+template <int N>
+PointCover<N>::~PointCover()
+{
+}
+
+template <int N>
+bool PointCover<N>::mayMeet(const Range& r) const
+{
+    if (!tree_) return true;
+    return tree_->tree.qbegin(bgi::intersects(Tree::Closed::box(r))) != tree_->tree.qend();
+}
+
+template <int N>
+void PointCover<N>::fillWhenDue(const IndexSetNode<N>& root)
+{
+    const std::uint64_t due = leaves_ * rebuildFactor > minWork ? leaves_ * rebuildFactor : minWork;
+    if (tree_ || work_ < due) return;
+    // A large set whose walks have not yet cost as much as its leaves waits
+    // for more of them.
+    if (fill(root, false)) work_ = 0;
+}
+
+template <int N>
+void PointCover<N>::record(const Range& r, const IndexSetNode<N>& root)
+{
+    // Boxes added over points the set already has (the same box again, say)
+    // would make the cover grow past the set; once its entries outnumber
+    // twice the leaves it was last filled from, it is packed afresh from the
+    // leaves, r among them. Each refill is paid for by as many insertions as
+    // the leaves it packs.
+    if (count_ >= 2 * leaves_ + minEntries) {
+        fill(root, true);
+        return;
+    }
+    tree_->tree.insert(Tree::Closed::box(r));
+    ++count_;
+}
+
+template <int N>
+bool PointCover<N>::fill(const IndexSetNode<N>& root, bool always)
+{
+    std::vector<typename Tree::Closed::RBox> boxes;
+    struct Gather
+    {
+        std::vector<typename Tree::Closed::RBox>* out;
+        void operator()(const Range& b) const { out->push_back(Tree::Closed::box(b)); }
+    } gather{&boxes};
+    IndexSetNode<N>::forEachChild(gather, root);
+    leaves_ = boxes.size();
+    if (!always && work_ < leaves_ * rebuildFactor) return false;
+    tree_.reset(new Tree{typename Tree::RTree(boxes.begin(), boxes.end())});
+    count_ = boxes.size();
+    return true;
+}
+
+template <int N>
+void PointCover<N>::clear()
+{
+    tree_.reset();
+    count_ = 0;
+    work_ = 0;
+}
+
+template <int N>
+std::size_t PointCover<N>::bytes() const
+{
+    // Nodes filled by insertion are about half full.
+    return tree_ ? sizeof(Tree) + count_ * sizeof(typename Tree::Closed::RBox) * 2 : 0;
+}
+
 template class LeafIndex<1>;
 template class LeafIndex<2>;
 template class LeafIndex<3>;
 template class LeafIndex<4>;
+template class PointCover<1>;
+template class PointCover<2>;
+template class PointCover<3>;
+template class PointCover<4>;
 
 }

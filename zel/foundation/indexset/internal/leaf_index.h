@@ -13,6 +13,8 @@ namespace Kova::Tirsel::Zel::Internal {
 
 template <int N>
 class IndexSetNode;
+template <int N>
+class PointCover;
 
 // A spatial index over the leaf boxes below one node: an R-tree packed in one
 // pass over copies of the boxes, each tagged with its position in the
@@ -55,9 +57,71 @@ public:
     void meeting(const Range& r, std::vector<Leaf>& out) const;
 
 private:
+    // The cover converts boxes as the index does.
+    friend class PointCover<N>;
     struct Tree;
     std::unique_ptr<Tree> tree_;
     std::size_t count_ = 0;
+};
+
+// Boxes whose union holds every point of a set, kept at the root of a plain
+// set while boxes are added to it. A box that meets none of them meets no
+// leaf of the set, so insertion need not walk a subtree to subtract its
+// leaves from that box. The cover starts out empty and is filled with the
+// set's leaves once the walks it would have spared have cost about as much
+// as packing them; from then on every box added at the root is recorded
+// after it is placed. A removal empties it again (a removal only shrinks the
+// set, but the recorded boxes would then hold more than needed).
+template <int N>
+class PointCover
+{
+public:
+    typedef OpenEndedRange<N, int> Range;
+
+    PointCover();
+    ~PointCover();
+    PointCover(const PointCover&) = delete;
+    PointCover& operator=(const PointCover&) = delete;
+
+    // Whether boxes are recorded: only then can mayMeet answer false.
+    bool active() const { return tree_ != nullptr; }
+    // False only when r (not empty) meets no recorded box.
+    bool mayMeet(const Range& r) const;
+    // Books the nodes of a walk that an active cover could have spared.
+    void charge(std::uint32_t visits) { work_ += visits; }
+    // Fills the cover with the leaves below root once the walks booked since
+    // it was last emptied have cost about as much as packing them (at least
+    // minWork nodes, and rebuildFactor times as many nodes as the root has
+    // leaves). Throws std::bad_alloc.
+    void fillWhenDue(const IndexSetNode<N>& root);
+    // Records r, just placed below root; the cover must be active. Throws
+    // std::bad_alloc. The cover holds at most about twice as many boxes as
+    // root has leaves.
+    void record(const Range& r, const IndexSetNode<N>& root);
+    // Forgets every recorded box; the cover is inactive again.
+    void clear();
+    // Heap bytes held, estimated from the entries.
+    std::size_t bytes() const;
+    // Boxes held.
+    std::size_t entries() const { return count_; }
+
+    static constexpr std::uint64_t minWork = 4096;
+    static constexpr std::uint64_t rebuildFactor = 4;
+    // Entries a cover may hold beyond twice the leaves it was filled from.
+    static constexpr std::uint64_t minEntries = 64;
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> tree_;
+    std::size_t count_ = 0;
+    std::uint64_t work_ = 0;
+    // Leaves counted when the cover was last filled or found not yet due.
+    std::uint64_t leaves_ = 0;
+
+    // Counts the leaves below root and packs them into the cover, if always
+    // is true or the walks booked have cost rebuildFactor times as many
+    // nodes; returns whether it did.
+    bool fill(const IndexSetNode<N>& root, bool always);
 };
 
 }
