@@ -215,7 +215,6 @@ void coverChangesNoTree(int side, int boxes)
 
 TEST(IndexSetAdd, PointCoverChangesNoTree)
 {
-    coverChangesNoTree<2>(120, 3000);
     coverChangesNoTree<3>(40, 3000);
 }
 

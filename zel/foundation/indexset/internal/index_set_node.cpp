@@ -537,6 +537,10 @@ void IndexSetNode<N>::addToChildren(const Range& r)
 template <int N>
 void IndexSetNode<N>::addAtRoot(const Range& r)
 {
+    if (!PointCover<N>::worthKeeping) {
+        add(r);
+        return;
+    }
     if (blockStructured) {
         if (cover_) cover_->clear();
         add(r);

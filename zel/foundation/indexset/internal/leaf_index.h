@@ -107,6 +107,12 @@ public:
 
     static constexpr std::uint64_t minWork = 4096;
     static constexpr std::uint64_t rebuildFactor = 4;
+    // Whether roots keep a cover. With fewer than three axes the walks it
+    // spares are short, and recording every box added costs more than they
+    // do (measured: insertion and union of overlapping boxes in two axes
+    // took 1.2 to 1.5 times as long with a cover, while in three axes it
+    // made them up to 2.5 times faster).
+    static constexpr bool worthKeeping = N >= 3;
     // Entries a cover may hold beyond twice the leaves it was filled from.
     static constexpr std::uint64_t minEntries = 64;
 
