@@ -3,8 +3,10 @@
 
 #include "zel/foundation/geometry/fixed_vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace Kova::Tirsel::Zel {
 
@@ -47,12 +49,13 @@ public:
 
     bool contains(const Vector& p) const { return pointInRange(p); }
 
-    bool intersects(const OpenEndedRange& o) const
-    {
-        for (int d = 0; d < N; ++d)
-            if (!(o.begin[d] < end[d] && begin[d] < o.end[d])) return false;
-        return true;
-    }
+    // Tested without branches: walks over many boxes (the index sets') test
+    // every box they pass, and which axis rejects a box changes from one test
+    // to the next, so a branch per axis would be mispredicted on most of
+    // them. o.begin < end holds exactly when the 64-bit difference
+    // o.begin - end is negative, so the boxes meet exactly when the sign bit
+    // survives the and of all 2N differences.
+    bool intersects(const OpenEndedRange& o) const { return intersectsOnAxes(o, std::make_index_sequence<N>()); }
 
     // Clips this box to o. An axis on which the two do not even touch becomes
     // [0,0); one on which they just touch keeps the empty [b,b).
@@ -81,17 +84,10 @@ public:
 
     // Per axis: an empty axis of this takes o's axis as it is; otherwise a
     // non-empty axis of o widens it and an empty one leaves it alone.
+    // Written as selects, without branches, for the same walks.
     OpenEndedRange& unite(const OpenEndedRange& o)
     {
-        for (int d = 0; d < N; ++d) {
-            if (begin[d] >= end[d]) {
-                begin[d] = o.begin[d];
-                end[d] = o.end[d];
-            } else if (o.begin[d] < o.end[d]) {
-                if (o.begin[d] < begin[d]) begin[d] = o.begin[d];
-                if (o.end[d] > end[d]) end[d] = o.end[d];
-            }
-        }
+        uniteOnAxes(o, std::make_index_sequence<N>());
         return *this;
     }
 
@@ -189,6 +185,33 @@ public:
 
 private:
     static bool valueInRange(int value, int b, int e) { return b <= value && value < e; }
+
+    // The axes are spelt out, so that the compiler keeps no loop.
+    template <std::size_t... D>
+    bool intersectsOnAxes(const OpenEndedRange& o, std::index_sequence<D...>) const
+    {
+        typedef std::int64_t W;
+        const W all = (W(-1) & ... & ((W(o.begin[D]) - end[D]) & (W(begin[D]) - o.end[D])));
+        return all < 0;
+    }
+
+    static void uniteAxis(int& b, int& e, int ob, int oe)
+    {
+        const bool empty = b >= e;
+        const bool oEmpty = ob >= oe;
+        const int lo = ob < b ? ob : b;
+        const int hi = oe > e ? oe : e;
+        const int nb = empty ? ob : (oEmpty ? b : lo);
+        const int ne = empty ? oe : (oEmpty ? e : hi);
+        b = nb;
+        e = ne;
+    }
+
+    template <std::size_t... D>
+    void uniteOnAxes(const OpenEndedRange& o, std::index_sequence<D...>)
+    {
+        (uniteAxis(begin[D], end[D], o.begin[D], o.end[D]), ...);
+    }
 
     bool pointInRange(const Vector& p) const
     {

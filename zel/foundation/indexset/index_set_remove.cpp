@@ -11,7 +11,6 @@
 
 namespace Kova::Tirsel::Zel {
 
-using Internal::AddToNodeVisitor;
 using Internal::IndexSetAccess;
 using Internal::IndexSetNode;
 using Internal::LeafIndex;

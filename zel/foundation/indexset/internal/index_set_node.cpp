@@ -492,13 +492,13 @@ void IndexSetNode<N>::subtractFrom(RangeList<N>& list, std::uint32_t* visits) co
     for (std::size_t i = 1; i < list.size(); ++i) around.unite(list[i]);
     const auto meetsAPiece = [&](const IndexSetNode& n) {
         if (visits) ++*visits;
-        if (!boxesMeet(around, n.bounds)) return false;
+        if (!around.intersects(n.bounds)) return false;
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (boxesMeet(list[i], n.bounds)) return true;
+            if (list[i].intersects(n.bounds)) return true;
         return false;
     };
     walkLeaves(*this, meetsAPiece, [&](const Range& b) {
-        if (boxesMeet(around, b)) list.subtract(b);
+        if (around.intersects(b)) list.subtract(b);
         return !list.empty();
     });
 }
@@ -600,7 +600,7 @@ IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 {
     ChildRefs list;
     collectIntersecting(r, list);
-    widenBox(bounds, r);
+    bounds.unite(r);
     markChanged();
     return insertInto(list, r, work);
 }
@@ -616,7 +616,7 @@ std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uin
     for (std::uint32_t e = 0; e < count; ++e) {
         const std::uint32_t slot = in.slot[e];
         out.slot[k] = slot;
-        k += boxesMeet(Access::boundsOf(children[slot]), r) ? 1 : 0;
+        k += Access::boundsOf(children[slot]).intersects(r) ? 1 : 0;
     }
     out.count = k;
     return k;

@@ -34,53 +34,6 @@ ExactCount exactPointCount(const OpenEndedRange<N, int>& r);
 // Sum of two point counts, saturating like pointCount.
 std::int64_t addCounts(std::int64_t a, std::int64_t b);
 
-// The strict box test of OpenEndedRange::intersects, without branches: the
-// walks test every child of every node they pass, and which axis rejects a
-// child changes from one test to the next, so a branch per axis would be
-// mispredicted on most of them. a.begin < b.end holds exactly when the 64-bit
-// difference a.begin - b.end is negative, so the boxes meet exactly when the
-// sign bit survives the and of all 2N differences. The axes are spelt out so
-// that the compiler keeps no loop.
-template <int N, std::size_t... D>
-inline bool boxesMeetOnAxes(const OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b, std::index_sequence<D...>)
-{
-    typedef std::int64_t W;
-    const W all = (W(-1) & ... & ((W(a.begin[D]) - b.end[D]) & (W(b.begin[D]) - a.end[D])));
-    return all < 0;
-}
-
-template <int N>
-inline bool boxesMeet(const OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b)
-{
-    return boxesMeetOnAxes<N>(a, b, std::make_index_sequence<N>());
-}
-
-// OpenEndedRange::unite (a takes b's axis where a is empty, keeps its own
-// where b is empty, and spans both otherwise), without branches.
-inline void widenAxis(int& ab, int& ae, int bb, int be)
-{
-    const bool aEmpty = ab >= ae;
-    const bool bEmpty = bb >= be;
-    const int lo = bb < ab ? bb : ab;
-    const int hi = be > ae ? be : ae;
-    const int nb = aEmpty ? bb : (bEmpty ? ab : lo);
-    const int ne = aEmpty ? be : (bEmpty ? ae : hi);
-    ab = nb;
-    ae = ne;
-}
-
-template <int N, std::size_t... D>
-inline void widenOnAxes(OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b, std::index_sequence<D...>)
-{
-    (widenAxis(a.begin[D], a.end[D], b.begin[D], b.end[D]), ...);
-}
-
-template <int N>
-inline void widenBox(OpenEndedRange<N, int>& a, const OpenEndedRange<N, int>& b)
-{
-    widenOnAxes<N>(a, b, std::make_index_sequence<N>());
-}
-
 // The internal view of an index set: which alternative it holds, and the
 // moves between them that never copy a tree. Moving a node between two slots
 // that both hold nodes exchanges the node pointers only.

@@ -162,11 +162,11 @@ IndexSetNode<N>* IndexSetNode<N>::removeFromChild(RemoveFrame& f, const Range& r
     }
     // A cell of a block-structured node is always a node.
     IndexSetNode& m = Access::node(children[i]);
-    if (boxesMeet(m.bounds, r)) {
+    if (m.bounds.intersects(r)) {
         f.descended = true;
         return &m;
     }
-    widenBox(f.newBounds, m.bounds);
+    f.newBounds.unite(m.bounds);
     return nullptr;
 }
 
@@ -177,8 +177,8 @@ template <int N>
 void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
 {
     Range& b = *Access::box(children[i]);
-    if (!boxesMeet(b, r)) {
-        widenBox(f.newBounds, b);
+    if (!b.intersects(r)) {
+        f.newBounds.unite(b);
         return;
     }
     if (!f.dissolving) {
@@ -189,7 +189,7 @@ void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
                 f.emptied = true;
             } else {
                 b = cut;
-                widenBox(f.newBounds, cut);
+                f.newBounds.unite(cut);
             }
             return;
         }
@@ -209,7 +209,7 @@ void IndexSetNode<N>::settleChild(RemoveFrame& f)
     f.descended = false;
     const std::uint32_t i = f.next - 1;
     IndexSetNode& m = Access::node(children[i]);
-    widenBox(f.newBounds, m.bounds);
+    f.newBounds.unite(m.bounds);
     if (blockStructured) return;
     if (m.childCount == 1)
         takeOnlyChild(i);
