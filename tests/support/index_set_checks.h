@@ -94,6 +94,37 @@ template <int N>
     return ::testing::AssertionSuccess();
 }
 
+// Everything a tree holds, spare slots included: per node its fields and
+// then its four slots, in slot order; nodes in the order of a walk.
+template <int N>
+std::string treeImage(const Zel::IndexSet<N, int>& set)
+{
+    typedef Zel::Internal::IndexSetAccess<N> Access;
+    typedef Zel::Internal::IndexSetNode<N> Node;
+    std::ostringstream os;
+    if (!Access::isNode(set)) {
+        os << *Access::box(set);
+        return os.str();
+    }
+    std::vector<const Node*> work{&Access::node(set)};
+    while (!work.empty()) {
+        const Node& n = *work.back();
+        work.pop_back();
+        os << "{" << n.bounds << " " << n.childCount << " " << n.blockStructured << " " << n.cellRegion << " "
+           << n.cachedSize.load();
+        for (int i = 3; i >= 0; --i)
+            if (Access::isNode(n.children[i])) work.push_back(&Access::node(n.children[i]));
+        for (int i = 0; i < 4; ++i) {
+            if (const Zel::OpenEndedRange<N, int>* b = Access::box(n.children[i]))
+                os << " " << *b;
+            else
+                os << " node";
+        }
+        os << "}";
+    }
+    return os.str();
+}
+
 }
 
 #endif

@@ -16,6 +16,7 @@ using Kova::Tirsel::Zel::Testing::box;
 using Kova::Tirsel::Zel::Testing::nodeSet;
 using Kova::Tirsel::Zel::Testing::shape;
 using Kova::Tirsel::Zel::Testing::span;
+using Kova::Tirsel::Zel::Testing::vec;
 
 typedef IndexSet<1, int> Set1;
 typedef IndexSet<2, int> Set2;
@@ -242,6 +243,50 @@ TEST(IndexSetAdd, PointCoverStaysWithinTheLeaves)
     EXPECT_EQ(before, s.toString());
     EXPECT_TRUE(root.pointCover()->active());
     EXPECT_LE(root.pointCover()->entries(), 2 * leaves.size() + PointCover<3>::minEntries);
+}
+
+// A fresh layout moves every node below the root into new storage and
+// changes nothing else: every field and slot, spare ones included (the
+// removals leave some behind), and what later adds make of the tree.
+TEST(IndexSetAdd, FreshLayoutChangesNothing)
+{
+    typedef IndexSetAccess<2> Access;
+    const auto build = [](Set2 s, int boxes) {
+        std::mt19937 rng(21);
+        std::uniform_int_distribution<int> start(0, 199), length(1, 12), what(0, 9);
+        for (int i = 0; i < boxes; ++i) {
+            const int x = start(rng), y = start(rng);
+            const OpenEndedRange<2, int> r = box({x, y}, {x + length(rng), y + length(rng)});
+            if (what(rng) == 0)
+                s.remove(r);
+            else
+                s.add(r);
+        }
+        return s;
+    };
+    const Set2 plain = build(Set2(), 2000);
+    const Set2 blocked = build(Set2(vec<2>({16, 16}), box({0, 0}, {200, 200})), 400);
+    for (const Set2* start : {&plain, &blocked}) {
+        Set2 laidOut(*start), twin(*start);
+        IndexSetNode<2>& root = Access::node(laidOut);
+        const IndexSetNode<2>* firstNode = nullptr;
+        for (int i = 0; i < 4 && !firstNode; ++i)
+            if (Access::isNode(root.children[i])) firstNode = &Access::node(root.children[i]);
+        ASSERT_NE(nullptr, firstNode);
+        const std::string image = Kova::Tirsel::Zel::Testing::treeImage(laidOut);
+
+        root.layOutAfresh();
+        EXPECT_EQ(image, Kova::Tirsel::Zel::Testing::treeImage(laidOut));
+        bool moved = true;
+        for (int i = 0; i < 4; ++i)
+            if (Access::isNode(root.children[i])) moved = moved && &Access::node(root.children[i]) != firstNode;
+        EXPECT_TRUE(moved);
+
+        const Set2 more = build(Set2(), 300);
+        laidOut.add(more);
+        twin.add(more);
+        EXPECT_EQ(Kova::Tirsel::Zel::Testing::treeImage(twin), Kova::Tirsel::Zel::Testing::treeImage(laidOut));
+    }
 }
 
 }

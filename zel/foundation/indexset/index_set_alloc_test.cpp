@@ -156,4 +156,22 @@ TEST(IndexSetAllocationFailure, QueriesAndPartitions)
     EXPECT_GT(failures, 36);
 }
 
+// A fresh layout that runs out of memory part way leaves the tree as it was,
+// in its old storage.
+TEST(IndexSetAllocationFailure, FreshLayoutKeepsTheTree)
+{
+    Set s = filled(Set(), 5, 60);
+    const std::string image = Kova::Tirsel::Zel::Testing::treeImage(s);
+    for (int n = 1;; ++n) {
+        bool fired = false;
+        {
+            Kova::Tirsel::Zel::Testing::FailingAllocation fail(n);
+            IndexSetAccess<2>::node(s).layOutAfresh();
+            fired = fail.fired();
+        }
+        ASSERT_EQ(image, Kova::Tirsel::Zel::Testing::treeImage(s)) << "allocation " << n << " failed";
+        if (!fired) break;
+    }
+}
+
 }

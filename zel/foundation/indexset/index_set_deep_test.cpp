@@ -132,4 +132,29 @@ TEST(IndexSetDeep, VeryDeepTreeIsCopiedCountedQueriedAndReleased)
     });
 }
 
+// Boxes that meet the bounds of every level but no leaf descend the whole
+// chain; once their steps outweigh the copy, the root lays its tree out
+// afresh, without recursing, and the adds build what the node's own add
+// (which never lays out) builds on a twin.
+TEST(IndexSetDeep, LongDescentsLayTheTreeOutAfresh)
+{
+    const int depth = 20000;
+    ASSERT_GE(static_cast<std::uint64_t>(depth), IndexSetNode<1>::minLayoutNodes);
+    onSmallStack([&] {
+        Set1 set = chain(depth), twin = chain(depth);
+        const IndexSetNode<1>* before = &Access::node(Access::node(set).children[0]);
+        bool moved = false;
+        int adds = 0;
+        for (; adds < 1000 && !moved; ++adds) {
+            const OpenEndedRange<1, int> gap = span(2 * adds + 1, 2 * adds + 2);
+            set.add(gap);
+            Access::node(twin).add(gap);
+            moved = &Access::node(Access::node(set).children[0]) != before;
+        }
+        EXPECT_TRUE(moved);
+        EXPECT_LE(adds, static_cast<int>(2 * IndexSetNode<1>::layoutFactor));
+        EXPECT_EQ(Kova::Tirsel::Zel::Testing::treeImage(twin), Kova::Tirsel::Zel::Testing::treeImage(set));
+    });
+}
+
 }

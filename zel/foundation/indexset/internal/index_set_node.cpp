@@ -297,7 +297,7 @@ void IndexSetNode<N>::swapWith(IndexSetNode& other)
     other.indexHint_.store(
         indexHint_.exchange(other.indexHint_.load(std::memory_order_relaxed), std::memory_order_relaxed),
         std::memory_order_relaxed);
-    std::swap(cover_, other.cover_);
+    std::swap(upkeep_, other.upkeep_);
     for (int i = 0; i < 4; ++i) Access::swap(children[i], other.children[i]);
 }
 
@@ -400,13 +400,6 @@ std::unique_ptr<LeafIndex<N>> IndexSetNode<N>::takeQueryIndex()
 {
     queryWork_.store(0, std::memory_order_relaxed);
     return std::unique_ptr<LeafIndex<N>>(index_.exchange(nullptr, std::memory_order_relaxed));
-}
-
-template <int N>
-void IndexSetNode<N>::markChanged()
-{
-    cachedSize = -1;
-    dropIndex();
 }
 
 // The leaves are disjoint, so at most one holds p (and whether any meets r
@@ -537,49 +530,81 @@ void IndexSetNode<N>::addToChildren(const Range& r)
 template <int N>
 void IndexSetNode<N>::addAtRoot(const Range& r)
 {
-    if (!PointCover<N>::worthKeeping) {
-        add(r);
-        return;
-    }
     if (blockStructured) {
-        if (cover_) cover_->clear();
+        if (upkeep_) upkeep_->cover.clear();
         add(r);
         return;
     }
-    if (!cover_) {
+    if (!upkeep_) {
         try {
-            cover_.reset(new PointCover<N>());
+            upkeep_.reset(new Upkeep());
         } catch (const std::bad_alloc&) {
             place(this, r);
             return;
         }
     }
+    PointCover<N>* cover = PointCover<N>::worthKeeping ? &upkeep_->cover : nullptr;
     try {
-        place(this, r, cover_.get());
+        upkeep_->steps += place(this, r, cover);
     } catch (...) {
-        cover_->clear();
+        upkeep_->cover.clear();
         throw;
     }
-    try {
-        if (cover_->active())
-            cover_->record(r, *this);
-        else
-            cover_->fillWhenDue(*this);
-    } catch (const std::bad_alloc&) {
-        cover_->clear();
+    if (cover) {
+        try {
+            if (cover->active())
+                cover->record(r, *this);
+            else
+                cover->fillWhenDue(*this);
+        } catch (const std::bad_alloc&) {
+            cover->clear();
+        }
+    }
+    const std::uint64_t base = upkeep_->nodes > minLayoutNodes ? upkeep_->nodes : minLayoutNodes;
+    if (upkeep_->steps >= layoutFactor * base) {
+        upkeep_->steps = 0;
+        upkeep_->nodes = nodeCount();
+        if (upkeep_->nodes >= minLayoutNodes) layOutAfresh();
     }
 }
 
 template <int N>
-void IndexSetNode<N>::place(IndexSetNode* node, const Range& r, PointCover<N>* cover)
+std::uint64_t IndexSetNode<N>::nodeCount() const
 {
-    PieceWork work{{}, cover};
+    std::uint64_t count = 1;
+    walkLeaves(
+        *this,
+        [&count](const IndexSetNode&) {
+            ++count;
+            return true;
+        },
+        [](const Range&) { return true; });
+    return count;
+}
+
+// The copy is made whole before the old nodes go, so that the heap hands out
+// fresh storage in the order of the copy rather than the old nodes' places.
+template <int N>
+void IndexSetNode<N>::layOutAfresh()
+{
+    dropIndex();
+    try {
+        IndexSetNode copy(*this);
+        for (int i = 0; i < 4; ++i) Access::swap(children[i], copy.children[i]);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+template <int N>
+std::uint64_t IndexSetNode<N>::place(IndexSetNode* node, const Range& r, PointCover<N>* cover)
+{
+    PieceWork work{{}, cover, 0};
     Range box = r;
     for (;;) {
-        while (node) node = node->addStep(box, work);
+        for (; node; ++work.steps) node = node->addStep(box, work);
         while (!work.pending.empty() && work.pending.back()->next >= work.pending.back()->pieces.size())
             work.pending.pop_back();
-        if (work.pending.empty()) return;
+        if (work.pending.empty()) return work.steps;
         IndexSetPieces<N>& cut = *work.pending.back();
         box = cut.pieces[cut.next++];
         // Only the children of the cut box's list are tested, where they
@@ -595,13 +620,23 @@ void IndexSetNode<N>::place(IndexSetNode* node, const Range& r, PointCover<N>* c
 // come first rather than last: nothing below reads this node's own bounds or
 // count, and the widened bounds still contain every leaf should an allocation
 // fail. Returns the child node that is to take the whole box, if any.
+//
+// Most steps of a descent find exactly one child node that r meets and hand r
+// on to it, so that case is decided here without building more than the list.
 template <int N>
 IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 {
     ChildRefs list;
-    collectIntersecting(r, list);
+    std::uint32_t k = 0;
+    for (std::uint32_t i = 0; i < childCount; ++i) {
+        list.slot[k] = i;
+        k += Access::boundsOf(children[i]).intersects(r) ? 1 : 0;
+    }
+    list.count = k;
     bounds.unite(r);
     markChanged();
+    if (k == 1)
+        if (IndexSetNode* only = Access::nodeOrNull(children[list.slot[0]])) return only;
     return insertInto(list, r, work);
 }
 
@@ -663,6 +698,7 @@ void IndexSetNode<N>::insertUncovered(const ChildRefs& list, const Range& r, Pie
             std::uint32_t visits = 0;
             Access::node(children[list.slot[list.count - 1]]).subtractFrom(pieces, &visits);
             if (work.cover) work.cover->charge(visits);
+            work.steps += visits;
         }
         --cut->list.count;
     }

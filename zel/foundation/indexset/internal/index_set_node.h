@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,30 +45,61 @@ struct IndexSetAccess
     typedef IndexSetNode<N> Node;
     typedef OpenEndedRange<N, int> Range;
 
+    // Every read of an alternative is one visit of the variant, which the
+    // compiler turns into a select on the discriminator; boost::get goes
+    // through an out-of-line visitation instead, at every slot a walk passes.
     static bool isNode(const Set& s) { return s.data_.which() == 1; }
-    static const Range* box(const Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
-    static Range* box(Set& s) { return isNode(s) ? nullptr : boost::get<Range>(&s.data_); }
+    static const Range* box(const Set& s) { return boost::apply_visitor(Pick<const Range, true>(), s.data_); }
+    static Range* box(Set& s) { return boost::apply_visitor(Pick<Range, true>(), s.data_); }
+    // The node of s, or null when s holds a box.
+    static const Node* nodeOrNull(const Set& s) { return boost::apply_visitor(Pick<const Node, false>(), s.data_); }
+    static Node* nodeOrNull(Set& s) { return boost::apply_visitor(Pick<Node, false>(), s.data_); }
     // Throws boost::bad_get when s holds a box. The walks ask for the node
     // of nearly every slot they pass, so the test stays inline and only the
     // throw is out of line.
     static const Node& node(const Set& s)
     {
-        if (const Node* n = boost::get<Node>(&s.data_)) return *n;
+        if (const Node* n = nodeOrNull(s)) return *n;
         throwBadGet();
     }
     static Node& node(Set& s)
     {
-        if (Node* n = boost::get<Node>(&s.data_)) return *n;
+        if (Node* n = nodeOrNull(s)) return *n;
         throwBadGet();
     }
     [[noreturn]] static void throwBadGet();
 
     // The bounds of a slot: the box itself, or the node's bounds.
-    static const Range& boundsOf(const Set& s)
+    static const Range& boundsOf(const Set& s) { return boost::apply_visitor(BoundsOf(), s.data_); }
+
+    // The address of the box (wantBox) or of the node a slot holds, null
+    // for the other alternative; T carries the constness.
+    template <typename T, bool wantBox>
+    struct Pick : boost::static_visitor<T*>
     {
-        if (const Range* b = box(s)) return *b;
-        return node(s).bounds;
-    }
+        typedef std::conditional_t<std::is_const_v<T>, const Range, Range> R;
+        typedef std::conditional_t<std::is_const_v<T>, const Node, Node> M;
+        T* operator()(R& b) const
+        {
+            if constexpr (wantBox) return &b;
+            (void)b;
+            return nullptr;
+        }
+        T* operator()(M& n) const
+        {
+            if constexpr (wantBox) {
+                (void)n;
+                return nullptr;
+            } else {
+                return &n;
+            }
+        }
+    };
+    struct BoundsOf : boost::static_visitor<const Range&>
+    {
+        const Range& operator()(const Range& b) const { return b; }
+        const Range& operator()(const Node& n) const { return n.bounds; }
+    };
 
     // s becomes the box r; a tree it held is released.
     static void setBox(Set& s, const Range& r) { s.data_ = r; }
@@ -215,7 +247,12 @@ public:
     // every change made through a node calls it.
     const LeafIndex<N>* queryIndex() const { return index_.load(std::memory_order_acquire); }
     void chargeWalk(std::uint32_t visits) const;
-    void markChanged();
+    void markChanged()
+    {
+        cachedSize = -1;
+        queryWork_.store(0, std::memory_order_relaxed);
+        if (index_.load(std::memory_order_relaxed)) dropIndex();
+    }
     // Takes the query index out of this node (null when there is none); the
     // next change would drop it.
     std::unique_ptr<LeafIndex<N>> takeQueryIndex();
@@ -230,10 +267,33 @@ public:
     // Adds r below this node.
     void add(const Range& r);
     // Adds r below this node, the root of its set: the plain add, which also
-    // keeps the root's point cover (see PointCover).
+    // keeps the root's point cover (see PointCover) and lays the tree out
+    // afresh from time to time (see layOutAfresh).
     void addAtRoot(const Range& r);
     // The root's point cover, or null.
-    const PointCover<N>* pointCover() const { return cover_.get(); }
+    const PointCover<N>* pointCover() const
+    {
+        return upkeep_ && PointCover<N>::worthKeeping ? &upkeep_->cover : nullptr;
+    }
+
+    // Copies every node below this one into fresh storage, in the order of
+    // a walk, and releases the old nodes. Nothing of the set changes: every
+    // slot, spare ones included, every bounds and count stay as they were.
+    // Trees are not rebalanced, so a descent follows long chains of nodes,
+    // one load after another; nodes made as the tree grew lie scattered
+    // over the heap, where each of those loads misses the caches, while a
+    // copy puts each chain in consecutive storage. A failed allocation
+    // leaves the tree where it was.
+    void layOutAfresh();
+    // Number of nodes of this subtree, this node included.
+    std::uint64_t nodeCount() const;
+    // addAtRoot lays a tree out afresh once the steps of the adds since it
+    // last did (or counted the nodes) reach layoutFactor times the nodes it
+    // had then, and at least that many times minLayoutNodes; a tree of fewer
+    // nodes than minLayoutNodes is counted but not copied, as it fits the
+    // caches where it is.
+    static constexpr std::uint64_t minLayoutNodes = 16384;
+    static constexpr std::uint64_t layoutFactor = 256;
     // The plain-node add: cuts r by the children it meets and places the
     // pieces; widens bounds and marks the count stale.
     void addToChildren(const Range& r);
@@ -293,8 +353,16 @@ private:
     mutable std::atomic<std::uint32_t> queryWork_;
     // Leaves of the last index built.
     mutable std::atomic<std::uint32_t> indexHint_;
-    // The point cover of a root that boxes are added to; null elsewhere.
-    std::unique_ptr<PointCover<N>> cover_;
+    // What a root that boxes are added to keeps: its point cover (used
+    // where PointCover<N>::worthKeeping) and the work of the adds since its
+    // tree was laid out afresh; null elsewhere.
+    struct Upkeep
+    {
+        PointCover<N> cover;
+        std::uint64_t steps = 0;
+        std::uint64_t nodes = 0;
+    };
+    std::unique_ptr<Upkeep> upkeep_;
 
     void dropIndex();
     void addToCells(const Range& r);
@@ -310,15 +378,18 @@ private:
     void settleChild(RemoveFrame& f);
     void finishRemoval(RemoveFrame& f);
 
-    // The pieces still to be placed by one insertion, and the cover of the
-    // set's points when the insertion was started at a root that keeps one.
+    // The pieces still to be placed by one insertion, the cover of the
+    // set's points when the insertion was started at a root that keeps one,
+    // and the nodes the insertion has stepped through or walked.
     struct PieceWork
     {
         std::vector<std::unique_ptr<IndexSetPieces<N>>> pending;
         PointCover<N>* cover;
+        std::uint64_t steps;
     };
 
-    static void place(IndexSetNode* node, const Range& r, PointCover<N>* cover = nullptr);
+    // Returns the steps it took.
+    static std::uint64_t place(IndexSetNode* node, const Range& r, PointCover<N>* cover = nullptr);
     IndexSetNode* addStep(const Range& r, PieceWork& work);
     IndexSetNode* insertInto(ChildRefs& list, const Range& r, PieceWork& work);
     void insertUncovered(const ChildRefs& list, const Range& r, PieceWork& work);
@@ -360,7 +431,14 @@ bool IndexSetNode<N>::walkLeaves(const IndexSetNode& node, Enter enter, Visit vi
             if (!visit(*b)) return false;
         } else {
             const IndexSetNode& m = Access::node(child);
-            if (enter(m)) stack.push(Entry{&m, 0});
+            if (!enter(m)) continue;
+            // A node entered from the last slot takes its parent's entry,
+            // which has nothing left to visit: chains of nodes, which the
+            // placement rules build, then keep the stack shallow.
+            if (top.next >= top.node->childCount)
+                top = Entry{&m, 0};
+            else
+                stack.push(Entry{&m, 0});
         }
     }
     return true;

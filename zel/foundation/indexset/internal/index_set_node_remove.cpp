@@ -115,7 +115,7 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
     const Range r = rIn;
     // Removal is never started below a root, so this is where a root's
     // point cover is emptied.
-    if (cover_) cover_->clear();
+    if (upkeep_) upkeep_->cover.clear();
     WalkStack<RemoveFrame, 32> stack;
     stack.push(RemoveFrame(this));
     try {
