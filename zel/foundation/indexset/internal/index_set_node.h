@@ -46,7 +46,7 @@ struct IndexSetAccess
     typedef OpenEndedRange<N, int> Range;
 
     // Every read of an alternative is one visit of the variant, which the
-    // compiler turns into a select on the discriminator; boost::get goes
+    // compiler inlines as a test of the discriminator; boost::get goes
     // through an out-of-line visitation instead, at every slot a walk passes.
     static bool isNode(const Set& s) { return s.data_.which() == 1; }
     static const Range* box(const Set& s) { return boost::apply_visitor(Pick<const Range, true>(), s.data_); }
