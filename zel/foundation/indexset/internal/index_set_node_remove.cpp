@@ -122,10 +122,13 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
         while (!stack.empty()) {
             RemoveFrame& f = stack.top();
             IndexSetNode& n = *f.node;
-            if (f.descended) {
-                n.settleChild(f);
-            } else if (f.next < n.childCount) {
-                if (IndexSetNode* inner = n.removeFromChild(f, r)) stack.push(RemoveFrame(inner));
+            if (f.descended) n.settleChild(f);
+            // The slots are visited in one run until a child node is to be
+            // walked; the frame is looked up again only after that walk.
+            IndexSetNode* inner = nullptr;
+            while (!inner && f.next < n.childCount) inner = n.removeFromChild(f, r);
+            if (inner) {
+                stack.push(RemoveFrame(inner));
             } else {
                 n.finishRemoval(f);
                 stack.pop();
