@@ -284,6 +284,39 @@ TEST(IndexSetRemove, LargeSetsAsLeafByLeaf)
     largeSetRemovalMatchesLeafByLeaf<3>(14, 400);
 }
 
+// A removal changes only the nodes above the leaves it cuts: where the box
+// meets the bounds of nodes but no leaf below them, every node keeps its
+// bounds and its valid count; where it cuts a leaf, the counts above go
+// stale and the bounds are again the box around the children.
+TEST(IndexSetRemove, NodesWhoseLeavesItMissesStayAsTheyWere)
+{
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> cell(0, 29), offset(0, 3), length(1, 4);
+    Set2 s;
+    for (int i = 0; i < 400; ++i) {
+        const int x = 8 * cell(rng) + offset(rng), y = 8 * cell(rng) + offset(rng);
+        s.add(box({x, y}, {x + length(rng), y + length(rng)}));
+    }
+    ASSERT_GT(s.size(), 0);
+    const std::string image = Kova::Tirsel::Zel::Testing::treeImage(s);
+    const OpenEndedRange<2, int> gap = box({8 * 14 + 7, 8 * 14 + 7}, {8 * 15, 8 * 15});
+    ASSERT_TRUE(Access2::node(s).bounds.intersects(gap));
+    ASSERT_FALSE(s.intersects(gap));
+    s.remove(gap);
+    EXPECT_EQ(image, Kova::Tirsel::Zel::Testing::treeImage(s));
+
+    const std::vector<OpenEndedRange<2, int>> leaves = Kova::Tirsel::Zel::Testing::leavesOf(s);
+    const OpenEndedRange<2, int>& leaf = leaves[leaves.size() / 2];
+    OpenEndedRange<2, int> corner = leaf;
+    corner.end[0] = corner.begin[0] + 1;
+    corner.end[1] = corner.begin[1] + 1;
+    const std::int64_t before = s.size();
+    s.remove(corner);
+    EXPECT_LT(Access2::node(s).cachedSize.load(), 0);
+    EXPECT_EQ(before - 1, s.size());
+    EXPECT_TRUE(Kova::Tirsel::Zel::Testing::treeIsSound(s));
+}
+
 // A chain of n nodes, node k holding the box [2k, 2k+1) and node k + 1: far
 // deeper than the call stack could follow.
 Set1 chain(int n)

@@ -376,7 +376,7 @@ private:
     IndexSetNode* removeFromChild(RemoveFrame& f, const Range& r);
     void cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r);
     void settleChild(RemoveFrame& f);
-    void finishRemoval(RemoveFrame& f);
+    bool finishRemoval(RemoveFrame& f);
 
     // The pieces still to be placed by one insertion, the cover of the
     // set's points when the insertion was started at a root that keeps one,

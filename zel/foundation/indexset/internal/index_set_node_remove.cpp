@@ -29,7 +29,13 @@ struct IndexSetNode<N>::RemoveFrame
     // From the first leaf that could not be cut in place on, the leaves that
     // r meets are dissolved into pieces.
     bool dissolving = false;
-    Range newBounds;
+    // Points below the node were removed, so its count goes stale.
+    bool changed = false;
+    // A slot of the node changed or a child's bounds moved, so the bounds
+    // are rebuilt from the children.
+    bool reshaped = false;
+    // The child the frame above worked on came out with other bounds.
+    bool childMoved = false;
     RangeList<N> pieces;
 };
 
@@ -109,6 +115,13 @@ void IndexSetNode<N>::compactChildren()
 // child nodes that r meets (removeFromChild), settles each child once it is
 // done (settleChild), and rebuilds the node when its last slot is visited
 // (finishRemoval).
+//
+// A node's bounds are always the box around its children when a removal
+// starts (insertion widens them by exactly the points it places below, and
+// removal rebuilds them), so a node none of whose slots changed and none of
+// whose children's bounds moved keeps the bounds it has: they are rebuilt
+// only where something changed. After a failed allocation, which may leave
+// bounds wider, such a node keeps its wider bounds.
 template <int N>
 void IndexSetNode<N>::removeRange(const Range& rIn)
 {
@@ -130,8 +143,13 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
             if (inner) {
                 stack.push(RemoveFrame(inner));
             } else {
-                n.finishRemoval(f);
+                const bool moved = n.finishRemoval(f);
+                const bool changed = f.changed;
                 stack.pop();
+                if (!stack.empty()) {
+                    stack.top().changed = stack.top().changed || changed;
+                    stack.top().childMoved = moved;
+                }
             }
         }
     } catch (...) {
@@ -151,15 +169,15 @@ void IndexSetNode<N>::removeRange(const Range& rIn)
     }
 }
 
-// Visits slot f.next. A box is cut at once; a child node that r meets is
-// returned to be walked next, any other child only widens the new bounds.
+// Visits slot f.next. A box that r meets is cut at once; a child node that r
+// meets is returned to be walked next; any other child stays as it is.
 template <int N>
 IndexSetNode<N>* IndexSetNode<N>::removeFromChild(RemoveFrame& f, const Range& r)
 {
     const std::uint32_t i = f.next++;
     if (!blockStructured) {
-        if (Access::box(children[i])) {
-            cutLeaf(f, i, r);
+        if (const Range* b = Access::box(children[i])) {
+            if (b->intersects(r)) cutLeaf(f, i, r);
             return nullptr;
         }
     }
@@ -169,21 +187,18 @@ IndexSetNode<N>* IndexSetNode<N>::removeFromChild(RemoveFrame& f, const Range& r
         f.descended = true;
         return &m;
     }
-    f.newBounds.unite(m.bounds);
     return nullptr;
 }
 
-// The box child in slot i loses the points of r: cut in place while it stays
-// one box and nothing has been dissolved yet, otherwise dissolved into pieces
-// that are inserted again when the node is finished.
+// The box child in slot i, which r meets, loses the points of r: cut in
+// place while it stays one box and nothing has been dissolved yet, otherwise
+// dissolved into pieces that are inserted again when the node is finished.
 template <int N>
 void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
 {
     Range& b = *Access::box(children[i]);
-    if (!b.intersects(r)) {
-        f.newBounds.unite(b);
-        return;
-    }
+    f.changed = true;
+    f.reshaped = true;
     if (!f.dissolving) {
         Range cut = b;
         if (cut.trySubtract(r)) {
@@ -192,7 +207,6 @@ void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
                 f.emptied = true;
             } else {
                 b = cut;
-                f.newBounds.unite(cut);
             }
             return;
         }
@@ -203,34 +217,47 @@ void IndexSetNode<N>::cutLeaf(RemoveFrame& f, std::uint32_t i, const Range& r)
     f.emptied = true;
 }
 
-// The child node in slot f.next - 1 has had r removed: its new bounds widen
-// this node's, and a plain child left with one child is replaced by it, one
-// left with none stays as a dead slot for compaction. Cells always stay.
+// The child node in slot f.next - 1 has had r removed: bounds that moved
+// reshape this node, and a plain child left with one child is replaced by
+// it, one left with none stays as a dead slot for compaction. Cells always
+// stay.
 template <int N>
 void IndexSetNode<N>::settleChild(RemoveFrame& f)
 {
     f.descended = false;
+    f.reshaped = f.reshaped || f.childMoved;
+    f.childMoved = false;
     const std::uint32_t i = f.next - 1;
     IndexSetNode& m = Access::node(children[i]);
-    f.newBounds.unite(m.bounds);
     if (blockStructured) return;
-    if (m.childCount == 1)
+    if (m.childCount == 1) {
         takeOnlyChild(i);
-    else if (m.childCount == 0)
+        f.reshaped = true;
+    } else if (m.childCount == 0) {
         f.emptied = true;
+        f.reshaped = true;
+    }
 }
 
-// Every slot is visited: dead slots are compacted, the bounds become those of
-// what is left, the dissolved pieces are inserted again (widening the bounds
-// by each) and the count is marked stale.
+// Every slot is visited: where something changed, dead slots are compacted,
+// the bounds become the box around what is left, the dissolved pieces are
+// inserted again (widening the bounds by each) and the count is marked
+// stale. Returns whether the bounds moved.
 template <int N>
-void IndexSetNode<N>::finishRemoval(RemoveFrame& f)
+bool IndexSetNode<N>::finishRemoval(RemoveFrame& f)
 {
+    if (!f.reshaped) {
+        if (f.changed) markChanged();
+        return false;
+    }
     if (f.emptied) {
         compactChildren();
         f.emptied = false;
     }
-    bounds = f.newBounds;
+    const Range old = bounds;
+    Range around;
+    for (std::uint32_t i = 0; i < childCount; ++i) around.unite(Access::boundsOf(children[i]));
+    bounds = around;
     for (std::size_t p = 0; p < f.pieces.size(); ++p) {
         const Range piece = f.pieces[p];
         addToChildren(piece);
@@ -238,6 +265,7 @@ void IndexSetNode<N>::finishRemoval(RemoveFrame& f)
     }
     markChanged();
     f.pieces = RangeList<N>();
+    return !(bounds == old);
 }
 
 #define ZEL_INDEX_SET_NODE_REMOVE(N)                                                                                   \

@@ -19,10 +19,16 @@ public:
 
     void push(const T& v)
     {
-        if (size_ < Inline)
+        if (size_ < Inline) {
             inline_[size_] = v;
-        else
+        } else {
+            // A walk that outgrows the inline entries follows a chain of
+            // nodes, which the placement rules make hundreds of levels long:
+            // the spill starts with room for many entries rather than
+            // doubling up from one, moving every entry each time.
+            if (spill_.capacity() == 0) spill_.reserve(8 * Inline);
             spill_.push_back(v);
+        }
         ++size_;
     }
 
