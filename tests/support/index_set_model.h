@@ -163,14 +163,12 @@ private:
 // The structural invariants of a set's tree, or a description of the first
 // one broken: at most four children; live box children not empty; child
 // bounds inside the parent's bounds, and every node's bounds the box around
-// its children's bounds (removal of a set relies on it to pass over the
-// leaves that meet nothing; after a failed allocation, only when
-// exactBounds asks for it, the bounds may be wider); cached counts, where
-// valid, right; the
-// children of a block-structured node are nodes whose cells lie disjoint
-// inside its cell, and every leaf lies in the cell of the leaf cell holding
-// it; a plain node without children only as a cell or as the root of a
-// one-cell partition.
+// its children's bounds when exactBounds asks for it (removal relies on it;
+// after a failed allocation the bounds may be wider); cached counts, where
+// valid, right; the children of a block-structured node are nodes whose
+// cells lie disjoint inside its cell, and every leaf lies in the cell of the
+// leaf cell holding it; a plain node without children only as a cell or as
+// the root of a one-cell partition.
 template <int N>
 std::string treeFault(const ZelModel::IndexSet<N, int>& set, bool exactBounds = true)
 {

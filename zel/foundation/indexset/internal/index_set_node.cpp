@@ -627,12 +627,7 @@ template <int N>
 IndexSetNode<N>* IndexSetNode<N>::addStep(const Range& r, PieceWork& work)
 {
     ChildRefs list;
-    std::uint32_t k = 0;
-    for (std::uint32_t i = 0; i < childCount; ++i) {
-        list.slot[k] = i;
-        k += Access::boundsOf(children[i]).intersects(r) ? 1 : 0;
-    }
-    list.count = k;
+    const std::uint32_t k = collectIntersecting(r, list);
     bounds.unite(r);
     markChanged();
     if (k == 1)
@@ -655,14 +650,6 @@ std::uint32_t IndexSetNode<N>::collectIntersecting(const ChildRefs& in, std::uin
     }
     out.count = k;
     return k;
-}
-
-template <int N>
-std::uint32_t IndexSetNode<N>::collectIntersecting(const Range& r, ChildRefs& out) const
-{
-    ChildRefs all;
-    for (std::uint32_t i = 0; i < childCount; ++i) all.slot[i] = i;
-    return collectIntersecting(all, childCount, r, out);
 }
 
 // Returns the child node that is to take r whole, if any.

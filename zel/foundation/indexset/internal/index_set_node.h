@@ -301,7 +301,18 @@ public:
     // The children whose bounds meet r: of the list in (count entries, in
     // order) or of all children, written to out (which may be in).
     std::uint32_t collectIntersecting(const ChildRefs& in, std::uint32_t count, const Range& r, ChildRefs& out) const;
-    std::uint32_t collectIntersecting(const Range& r, ChildRefs& out) const;
+    // The all-children form is the first step of every level of a descent,
+    // so it stays inline and reads the slots without a list of them.
+    std::uint32_t collectIntersecting(const Range& r, ChildRefs& out) const
+    {
+        std::uint32_t k = 0;
+        for (std::uint32_t i = 0; i < childCount; ++i) {
+            out.slot[k] = i;
+            k += Access::boundsOf(children[i]).intersects(r) ? 1 : 0;
+        }
+        out.count = k;
+        return k;
+    }
 
     // Merges the nearest pair of children if they are nearer than threshold.
     bool mergeCheapestPair(std::uint32_t threshold, ChildRefs* refs = nullptr);
